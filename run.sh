@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds Quillmere and starts it. Arguments go to the application.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$here/scripts/setup.sh"
+"$here/scripts/build.sh" "$here/build"
+app="$here/build/bin/quillmere"
+if [[ ! -x "$app" ]]; then
+    echo "Built everything; there is no application to start yet."
+    exit 0
+fi
+exec "$app" "$@"

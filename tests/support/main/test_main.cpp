@@ -1,0 +1,25 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+#if QUILLMERE_TEST_APP >= 1
+#include <QGuiApplication>
+#endif
+#if QUILLMERE_TEST_APP >= 2
+#include <QApplication>
+#endif
+
+// Every test program gets a Qt application object on the main thread, so that event loops,
+// queued calls and timers work as they do in the application.
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+#if QUILLMERE_TEST_APP >= 2
+    QApplication app(argc, argv);
+#elif QUILLMERE_TEST_APP >= 1
+    QGuiApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}
