@@ -1,11 +1,11 @@
 #include "storage/UserDefaults.h"
 
+#include "storage/AtomicFile.h"
 #include "storage/StoragePaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <simdjson.h>
 
@@ -250,12 +250,8 @@ std::expected<void, DefaultsWriteError> UserDefaults::writeLocked(const QString 
             return std::unexpected(DefaultsWriteError{
                 QStringLiteral("The unreadable defaults file could not be kept aside.")});
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(DefaultsWriteError{file.errorString()});
-    const QByteArray bytes = encode(next);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return std::unexpected(DefaultsWriteError{file.errorString()});
+    if (auto written = AtomicFile::write(path, encode(next)); !written)
+        return std::unexpected(DefaultsWriteError{written.error()});
     values = std::move(next);
     fileIsCorrupt = false;
     loadedStamp = currentStamp();
