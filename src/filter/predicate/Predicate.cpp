@@ -716,7 +716,7 @@ private:
                 if (fold != PredicateFold::None)
                     v.text = record->foldedText(e.slot, fold);
                 for (int k = 0; k < e.lastComponents; ++k)
-                    v.text = lastPathComponent(v.text);
+                    v.text = lastPathComponentView(v.text);
             } else if (e.lastComponents > 0) {
                 return o;
             }

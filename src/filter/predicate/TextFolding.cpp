@@ -67,7 +67,7 @@ QString foldPredicateText(QStringView text, PredicateFold fold)
     return text.toString();
 }
 
-QStringView lastPathComponent(QStringView path)
+QStringView lastPathComponentView(QStringView path)
 {
     qsizetype end = path.size();
     while (end > 1 && path[end - 1] == u'/')

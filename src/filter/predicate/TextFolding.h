@@ -17,6 +17,6 @@ QString foldPredicateText(QStringView text, PredicateFold fold);
 // alone, when the text folds to itself.
 bool foldPredicateTextInto(QStringView text, PredicateFold fold, QString &out);
 
-// The last component of a path: "/a/b" gives "b", "/a/b/" gives "b", "/" gives "/", a text
-// without "/" is itself, "" is "".
-QStringView lastPathComponent(QStringView path);
+// The last component of a path, as a view into it (entries and key paths share this rule): "/a/b"
+// gives "b", "/a/b/" gives "b", "/" gives "/", a text without "/" is itself, "" is "".
+QStringView lastPathComponentView(QStringView path);

@@ -302,7 +302,7 @@ TEST(TextFolding, LastPathComponent)
         = {{u"/a/b", u"b"}, {u"/a/b/", u"b"}, {u"/a/b//", u"b"}, {u"/", u"/"}, {u"//", u"/"},
             {u"b", u"b"}, {u"", u""}, {u"a/", u"a"}};
     for (const auto &[path, last] : cases)
-        EXPECT_EQ(lastPathComponent(path), QStringView(last))
+        EXPECT_EQ(lastPathComponentView(path), QStringView(last))
             << QString::fromUtf16(path).toStdString();
 }
 
