@@ -1,0 +1,124 @@
+#include "sources/LogLineStream.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <mutex>
+
+// State shared by both ends. `receiver` is cleared by the stream's destructor under the lock, so
+// a producer never posts to a destroyed stream.
+struct LogLineChannel {
+    std::mutex mutex;
+    LogLines queue;
+    LogLineStream *receiver = nullptr;
+    bool finished = false;
+    bool deliveryPosted = false;
+    std::function<void()> onTermination;
+
+    // Caller holds the lock.
+    void postDelivery()
+    {
+        if (deliveryPosted || !receiver)
+            return;
+        deliveryPosted = true;
+        QMetaObject::invokeMethod(receiver, [stream = receiver] { stream->deliver(); },
+                                  Qt::QueuedConnection);
+    }
+};
+
+LogLineStream::LogLineStream(std::shared_ptr<LogLineChannel> channel) : channel(std::move(channel))
+{
+}
+
+LogLineStream::~LogLineStream()
+{
+    {
+        std::lock_guard guard(channel->mutex);
+        channel->receiver = nullptr;
+    }
+    cancel();
+}
+
+void LogLineStream::deliver()
+{
+    LogLines batch;
+    bool finishNow = false;
+    {
+        std::lock_guard guard(channel->mutex);
+        channel->deliveryPosted = false;
+        batch.swap(channel->queue);
+        finishNow = channel->finished;
+    }
+    if (ended)
+        return;
+    QPointer<LogLineStream> alive(this);
+    if (!batch.isEmpty())
+        emit linesReceived(batch);
+    if (!alive || !finishNow || ended)
+        return;
+    end();
+    emit finished();
+}
+
+void LogLineStream::end()
+{
+    ended = true;
+    std::function<void()> callback;
+    {
+        std::lock_guard guard(channel->mutex);
+        channel->finished = true;
+        channel->queue.clear();
+        callback = std::move(channel->onTermination);
+        channel->onTermination = nullptr;
+    }
+    if (callback)
+        callback();
+}
+
+void LogLineStream::cancel()
+{
+    if (!ended)
+        end();
+}
+
+std::pair<std::unique_ptr<LogLineStream>, std::shared_ptr<LogLineSink>> LogLineSink::create()
+{
+    auto channel = std::make_shared<LogLineChannel>();
+    std::unique_ptr<LogLineStream> stream(new LogLineStream(channel));
+    channel->receiver = stream.get();
+    return {std::move(stream), std::shared_ptr<LogLineSink>(new LogLineSink(channel))};
+}
+
+void LogLineSink::yield(LogLines lines)
+{
+    if (lines.isEmpty())
+        return;
+    std::lock_guard guard(channel->mutex);
+    if (channel->finished || !channel->receiver)
+        return;
+    if (channel->queue.isEmpty())
+        channel->queue = std::move(lines);
+    else
+        channel->queue.append(std::move(lines));
+    channel->postDelivery();
+}
+
+void LogLineSink::finish()
+{
+    std::lock_guard guard(channel->mutex);
+    if (channel->finished)
+        return;
+    channel->finished = true;
+    channel->postDelivery();
+}
+
+bool LogLineSink::isFinished() const
+{
+    std::lock_guard guard(channel->mutex);
+    return channel->finished;
+}
+
+void LogLineSink::onTermination(std::function<void()> callback)
+{
+    std::lock_guard guard(channel->mutex);
+    channel->onTermination = std::move(callback);
+}
