@@ -1,0 +1,71 @@
+#include "app/UpdateFeedFetcher.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace {
+UpdateFeedError tooLarge()
+{
+    return {QStringLiteral("The update feed is too large.")};
+}
+} // namespace
+
+StandardUpdateFeedFetcher::StandardUpdateFeedFetcher(QObject *parent) : QObject(parent) {}
+
+void StandardUpdateFeedFetcher::fetch(const QUrl &url, QObject *context,
+                                      std::function<void(Result)> done)
+{
+    if (url.isLocalFile()) {
+        QFile file(url.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly)) {
+            done(std::unexpected(UpdateFeedError{file.errorString()}));
+            return;
+        }
+        QByteArray bytes = file.read(maximumFeedSize + 1);
+        if (bytes.size() > maximumFeedSize) {
+            done(std::unexpected(tooLarge()));
+            return;
+        }
+        done(std::move(bytes));
+        return;
+    }
+
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(transferTimeoutMilliseconds);
+    QNetworkReply *reply = network->get(request);
+    auto oversized = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, oversized](qint64 received, qint64) {
+        if (received > maximumFeedSize) {
+            *oversized = true;
+            reply->abort();
+        }
+    });
+    QPointer<QObject> guard(context);
+    connect(reply, &QNetworkReply::finished, reply,
+            [reply, guard, oversized, done = std::move(done)] {
+                reply->deleteLater();
+                if (!guard)
+                    return;
+                if (*oversized) {
+                    done(std::unexpected(tooLarge()));
+                    return;
+                }
+                if (reply->error() != QNetworkReply::NoError) {
+                    done(std::unexpected(UpdateFeedError{reply->errorString()}));
+                    return;
+                }
+                QByteArray bytes = reply->read(maximumFeedSize + 1);
+                if (bytes.size() > maximumFeedSize) {
+                    done(std::unexpected(tooLarge()));
+                    return;
+                }
+                done(std::move(bytes));
+            });
+}
