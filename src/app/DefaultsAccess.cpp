@@ -1,58 +1,53 @@
 #include "app/DefaultsAccess.h"
 
-#include <QSettings>
-#include <QStandardPaths>
+#include "storage/UserDefaults.h"
 
-SettingsFileDefaults::SettingsFileDefaults(const QString &filePath)
-    : settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+#include <QDebug>
+
+namespace {
+void warnIfFailed(const std::expected<void, DefaultsWriteError> &written, const QString &key)
 {
+    if (!written)
+        qWarning().noquote() << "Could not write the default" << key << ":" << written.error().message;
+}
+} // namespace
+
+UserDefaults &UserDefaultsAccess::store() const
+{
+    return fixed ? *fixed : UserDefaults::standard();
 }
 
-SettingsFileDefaults::~SettingsFileDefaults() = default;
-
-std::optional<QString> SettingsFileDefaults::string(const QString &key)
+std::optional<QString> UserDefaultsAccess::string(const QString &key)
 {
-    const QVariant value = settings->value(key);
-    if (!value.isValid() || value.metaType().id() != QMetaType::QString)
+    const auto value = store().object(key);
+    if (!value || !std::holds_alternative<QString>(*value))
         return std::nullopt;
-    return value.toString();
+    return std::get<QString>(*value);
 }
 
-bool SettingsFileDefaults::boolean(const QString &key, bool fallback)
+bool UserDefaultsAccess::boolean(const QString &key, bool fallback)
 {
-    const QVariant value = settings->value(key);
-    if (!value.isValid())
-        return fallback;
-    const QString text = value.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1"))
-        return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0"))
-        return false;
-    return fallback;
+    UserDefaults &defaults = store();
+    return defaults.contains(key) ? defaults.boolean(key) : fallback;
 }
 
-void SettingsFileDefaults::setString(const QString &key, const QString &value)
+void UserDefaultsAccess::setString(const QString &key, const QString &value)
 {
-    settings->setValue(key, value);
-    settings->sync();
+    warnIfFailed(store().set(key, value), key);
 }
 
-void SettingsFileDefaults::setBoolean(const QString &key, bool value)
+void UserDefaultsAccess::setBoolean(const QString &key, bool value)
 {
-    settings->setValue(key, value);
-    settings->sync();
+    warnIfFailed(store().set(key, value), key);
 }
 
-void SettingsFileDefaults::remove(const QString &key)
+void UserDefaultsAccess::remove(const QString &key)
 {
-    settings->remove(key);
-    settings->sync();
+    warnIfFailed(store().remove(key), key);
 }
 
 DefaultsAccess &DefaultsAccess::standard()
 {
-    static SettingsFileDefaults defaults(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        QStringLiteral("/co.brindlework.quillmere/shell.ini"));
-    return defaults;
+    static UserDefaultsAccess access;
+    return access;
 }

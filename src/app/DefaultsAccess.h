@@ -2,32 +2,33 @@
 
 #include <QString>
 
-#include <memory>
 #include <optional>
 
-// The few user defaults the shell reads and writes itself. A narrow seam so that the shell
-// depends on no particular store and tests can hand in an in-memory one.
+class UserDefaults;
+
+// The few user defaults the shell reads and writes itself. A narrow seam so that tests can hand
+// in an in-memory store.
 class DefaultsAccess {
 public:
     virtual ~DefaultsAccess() = default;
 
     virtual std::optional<QString> string(const QString &key) = 0;
-    // Absent or unreadable values give `fallback`.
+    // Absent values give `fallback`.
     virtual bool boolean(const QString &key, bool fallback = false) = 0;
     virtual void setString(const QString &key, const QString &value) = 0;
     virtual void setBoolean(const QString &key, bool value) = 0;
     virtual void remove(const QString &key) = 0;
 
-    // The application's own defaults, made on first use.
+    // The application's typed defaults (`UserDefaults::standard()` at the time of each call).
     static DefaultsAccess &standard();
 };
 
-// Defaults kept in an INI file through QSettings; only text and boolean values are stored, which
-// that format keeps intact.
-class SettingsFileDefaults final : public DefaultsAccess {
+// A `DefaultsAccess` over a typed defaults store. A failed write is reported as a warning: none
+// of the shell's keys is worth interrupting the user for.
+class UserDefaultsAccess final : public DefaultsAccess {
 public:
-    explicit SettingsFileDefaults(const QString &filePath);
-    ~SettingsFileDefaults() override;
+    // No store: the process-wide one, looked up on every call so that a replaced one is used.
+    explicit UserDefaultsAccess(UserDefaults *defaults = nullptr) : fixed(defaults) {}
 
     std::optional<QString> string(const QString &key) override;
     bool boolean(const QString &key, bool fallback = false) override;
@@ -36,5 +37,6 @@ public:
     void remove(const QString &key) override;
 
 private:
-    std::unique_ptr<class QSettings> settings;
+    UserDefaults &store() const;
+    UserDefaults *fixed;
 };

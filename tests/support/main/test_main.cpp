@@ -14,6 +14,11 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#if QUILLMERE_TEST_APP >= 1
+    // Test discovery runs the program without the tests' environment; it needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
 #if QUILLMERE_TEST_APP >= 2
     QApplication app(argc, argv);
 #elif QUILLMERE_TEST_APP >= 1
