@@ -12,7 +12,7 @@ debian_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-19 libclang-rt-19-dev
     libsystemd-dev systemd systemd-journal-remote
-    fonts-jetbrains-mono
+    fonts-jetbrains-mono python3-fonttools python3-brotli
     jq
 )
 # Node.js may come from elsewhere than Debian (its own npm included); take Debian's only when absent.
