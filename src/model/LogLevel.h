@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+// The five unified-log levels. Entries keep their level as free text; this type is only used by
+// the level sets of field filters.
+enum class LogLevel { Debug, Info, Default, Error, Fault };
+
+// Every level in its canonical order (also the order of the filter editors' chooser).
+inline constexpr std::array<LogLevel, 5> allLogLevels{
+    LogLevel::Debug, LogLevel::Info, LogLevel::Default, LogLevel::Error, LogLevel::Fault};
+
+// "debug", "info", "default", "error", "fault".
+QString rawValue(LogLevel level);
+
+// Exact construction: only the five raw values, letter case included.
+std::optional<LogLevel> logLevelFromRawValue(QStringView text);
+
+// Tolerant construction for stored filters: blanks and line breaks around the word and letter
+// case are ignored; anything else gives nothing, so unknown names are dropped by the caller.
+std::optional<LogLevel> logLevelFromLenient(QStringView text);
