@@ -38,3 +38,22 @@ private:
 };
 
 using PostTargetPtr = std::shared_ptr<PostTarget>;
+
+// A target for `context` (a QObject of the calling thread) that is cleared when the context is
+// destroyed, so background work can post its result without knowing whether the receiver
+// still exists. `release` (on the context's thread) drops the watch once the result is in.
+struct ContextTarget {
+    PostTargetPtr target;
+    QMetaObject::Connection watch;
+
+    static ContextTarget watching(QObject *context)
+    {
+        ContextTarget result{std::make_shared<PostTarget>(context), {}};
+        if (context) {
+            result.watch = QObject::connect(context, &QObject::destroyed,
+                                            [target = result.target] { target->clear(); });
+        }
+        return result;
+    }
+    void release() { QObject::disconnect(watch); }
+};

@@ -47,6 +47,10 @@ Script &Script::repeat(long count, const QByteArray &bytes)
 {
     return add("repeat", QByteArray::number(qint64(count)) + ' ' + escaped(bytes));
 }
+Script &Script::repeatErr(long count, const QByteArray &bytes)
+{
+    return add("repeat-err", QByteArray::number(qint64(count)) + ' ' + escaped(bytes));
+}
 Script &Script::pause(int milliseconds) { return add("pause", QByteArray::number(milliseconds)); }
 Script &Script::ignoreTerm() { return add("ignore-term", {}); }
 Script &Script::hang() { return add("hang", {}); }

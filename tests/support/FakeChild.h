@@ -17,6 +17,7 @@ public:
     Script &out(const QByteArray &bytes);
     Script &err(const QByteArray &bytes);
     Script &repeat(long count, const QByteArray &bytes);
+    Script &repeatErr(long count, const QByteArray &bytes);
     Script &pause(int milliseconds);
     Script &ignoreTerm();
     Script &hang();

@@ -3,6 +3,7 @@
 //   out TEXT        write TEXT to standard output in one write (escapes: \n \r \t \\ \xHH)
 //   err TEXT        the same on standard error
 //   repeat N TEXT   write TEXT N times to standard output, in large writes
+//   repeat-err N TEXT  the same on standard error
 //   pause MS        wait MS milliseconds (to let the reader see the writes as separate chunks)
 //   ignore-term     ignore SIGTERM from now on
 //   hang            wait until killed
@@ -91,7 +92,7 @@ void record(const char *path, int argc, char **argv)
         std::_Exit(122);
 }
 
-void repeat(long count, const std::string &text)
+void repeat(int fd, long count, const std::string &text)
 {
     std::string block;
     const size_t perBlock = text.empty() ? 1 : std::max<size_t>(1, 65536 / text.size());
@@ -99,7 +100,7 @@ void repeat(long count, const std::string &text)
         block += text;
     while (count > 0) {
         const long now = std::min<long>(count, static_cast<long>(perBlock));
-        writeAll(STDOUT_FILENO, std::string_view(block).substr(0, static_cast<size_t>(now) * text.size()));
+        writeAll(fd, std::string_view(block).substr(0, static_cast<size_t>(now) * text.size()));
         count -= now;
     }
 }
@@ -125,10 +126,11 @@ int main(int argc, char **argv)
             writeAll(STDOUT_FILENO, unescape(argument));
         } else if (command == "err") {
             writeAll(STDERR_FILENO, unescape(argument));
-        } else if (command == "repeat") {
+        } else if (command == "repeat" || command == "repeat-err") {
             const size_t gap = argument.find(' ');
             const long count = std::strtol(std::string(argument.substr(0, gap)).c_str(), nullptr, 10);
-            repeat(count, gap == std::string_view::npos ? std::string() : unescape(argument.substr(gap + 1)));
+            repeat(command == "repeat" ? STDOUT_FILENO : STDERR_FILENO, count,
+                   gap == std::string_view::npos ? std::string() : unescape(argument.substr(gap + 1)));
         } else if (command == "pause") {
             ::usleep(static_cast<useconds_t>(std::strtol(std::string(argument).c_str(), nullptr, 10)) * 1000);
         } else if (command == "ignore-term") {
