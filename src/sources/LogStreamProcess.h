@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LogStreamLevel.h"
 #include "sources/LogLineStream.h"
 #include "sources/LogStreamError.h"
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Scheduler;
 struct LogStreamCore;
@@ -31,6 +33,10 @@ public:
     explicit LogStreamProcess(Scheduler &scheduler, QObject *parent = nullptr);
     // Stops what runs.
     ~LogStreamProcess() override;
+
+    // The log tool's stream arguments: "stream", "--style", "ndjson", "--level", the level,
+    // "--source", then "--predicate" and the predicate unchanged when it narrows the log.
+    static QStringList streamArguments(LogStreamLevel level, const std::optional<QString> &predicate);
 
     // Starts `executable` with `arguments`, its lines going to `sink`. While a child is
     // registered the sink is finished at once and nothing else happens. A launch failure
