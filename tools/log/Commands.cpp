@@ -1,0 +1,348 @@
+#include "Commands.h"
+
+#include "DeviceWatch.h"
+#include "FeedFollower.h"
+#include "JournalReader.h"
+#include "NdjsonArchive.h"
+#include "RecordFilter.h"
+#include "RecordWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <systemd/sd-journal.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quillmere::logtool {
+
+namespace {
+
+int reportFailure(const Failure &failure)
+{
+    return report(failure.status, failure.message);
+}
+
+std::string environment(const char *name)
+{
+    const char *v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// The journal the environment names (tests and the runner's devices), else the local one.
+JournalLocation journalFromEnvironment()
+{
+    JournalLocation location;
+    if (auto dir = environment("QUILLMERE_LOG_JOURNAL_DIR"); !dir.empty()) {
+        location.kind = JournalLocation::Kind::directory;
+        location.path = dir;
+    } else if (auto ns = environment("QUILLMERE_LOG_JOURNAL_NAMESPACE"); !ns.empty()) {
+        location.kind = JournalLocation::Kind::nameSpace;
+        location.path = ns;
+    } else if (auto root = environment("QUILLMERE_LOG_JOURNAL_ROOT"); !root.empty()) {
+        location.kind = JournalLocation::Kind::osRoot;
+        location.path = root;
+    }
+    return location;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::string &path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::unexpected(Failure{exitcode::noInput, "archive not found: " + path});
+        return std::unexpected(Failure{exitcode::noInput, "cannot read archive: " + path + ": "
+                                                              + std::strerror(errno)});
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (isJournalFile(path)) {
+            JournalLocation location{JournalLocation::Kind::files, {}, {path}};
+            return openJournalSource(location);
+        }
+        return openNdjsonArchive(path);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return std::unexpected(Failure{exitcode::noInput, "not a log archive: " + path});
+    DIR *dir = ::opendir(path.c_str());
+    if (!dir)
+        return std::unexpected(Failure{exitcode::noInput, "cannot read archive: " + path + ": "
+                                                              + std::strerror(errno)});
+    std::vector<std::string> journals;
+    std::vector<std::string> ndjson;
+    while (dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.front() == '.')
+            continue;
+        const std::string full = path + "/" + name;
+        struct stat est{};
+        if (::stat(full.c_str(), &est) != 0 || !S_ISREG(est.st_mode))
+            continue;
+        if (endsWith(name, ".journal") || endsWith(name, ".journal~"))
+            journals.push_back(full);
+        else if (endsWith(name, ".ndjson"))
+            ndjson.push_back(full);
+    }
+    ::closedir(dir);
+    std::sort(journals.begin(), journals.end());
+    std::sort(ndjson.begin(), ndjson.end());
+    std::vector<std::unique_ptr<EntrySource>> sources;
+    if (!journals.empty()) {
+        auto source = openJournalSource({JournalLocation::Kind::files, {}, journals});
+        if (!source)
+            return source;
+        sources.push_back(std::move(*source));
+    }
+    for (const auto &file : ndjson) {
+        auto source = openNdjsonArchive(file);
+        if (!source)
+            return source;
+        sources.push_back(std::move(*source));
+    }
+    if (sources.empty())
+        return std::unexpected(
+            Failure{exitcode::noInput, "not a log archive (no journal or ndjson files): " + path});
+    return mergeSources(std::move(sources));
+}
+
+struct Window
+{
+    std::optional<std::int64_t> start;
+    std::optional<std::int64_t> end;
+};
+
+std::expected<Window, Failure> resolveBounds(const TimeBounds &bounds, EntrySource &source,
+                                             bool fromArchive)
+{
+    Window window{bounds.startMicros, bounds.endMicros};
+    if (bounds.lastMicros) {
+        std::int64_t newest = 0;
+        if (fromArchive) {
+            auto n = source.newestMicros();
+            if (!n)
+                return std::unexpected(n.error());
+            if (!*n)
+                return window; // an empty archive: nothing to write either way
+            newest = **n;
+        } else {
+            newest = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+        }
+        const std::int64_t from = newest - *bounds.lastMicros;
+        window.start = window.start ? std::max(*window.start, from) : from;
+    }
+    return window;
+}
+
+// Reads the source in order within the window and hands each matching entry on.
+template <typename Sink>
+int scan(EntrySource &source, const Window &window, const RecordFilter &filter, Sink &&sink)
+{
+    if (window.start)
+        source.skipBefore(*window.start);
+    LogRecord record;
+    for (;;) {
+        auto got = source.next(record);
+        if (!got)
+            return reportFailure(got.error());
+        if (!*got)
+            return exitcode::success;
+        if (window.start && record.timeMicros < *window.start)
+            continue;
+        if (window.end && record.timeMicros >= *window.end)
+            return exitcode::success; // entries come in order: nothing later can match
+        if (filter.matches(record))
+            sink(record);
+    }
+}
+
+} // namespace
+
+int report(int status, const std::string &message)
+{
+    std::fprintf(stderr, "log: %s\n", message.c_str());
+    return status;
+}
+
+int runShow(const Command &command)
+{
+    auto filter = RecordFilter::make(command.levels, command.predicates);
+    if (!filter)
+        return report(exitcode::usage, "invalid predicate: " + filter.error());
+    auto source = command.archive ? openArchive(*command.archive)
+                                  : openJournalSource(journalFromEnvironment());
+    if (!source)
+        return reportFailure(source.error());
+    auto window = resolveBounds(command.bounds, **source, command.archive.has_value());
+    if (!window)
+        return reportFailure(window.error());
+    OutputBuffer out;
+    RecordSerializer serializer({.withSource = command.withSource});
+    const int status = scan(**source, *window, *filter, [&](const LogRecord &record) {
+        serializer.append(out.data(), record);
+        out.lineAdded();
+    });
+    out.flush();
+    return status;
+}
+
+int runCollect(const Command &command)
+{
+    auto filter = RecordFilter::make({.info = true, .debug = true}, command.predicates);
+    if (!filter)
+        return report(exitcode::usage, "invalid predicate: " + filter.error());
+    auto source = openJournalSource(journalFromEnvironment());
+    if (!source)
+        return reportFailure(source.error());
+    auto window = resolveBounds(command.bounds, **source, false);
+    if (!window)
+        return reportFailure(window.error());
+    // The journal's own order can step back when the clock did; an archive must be sorted,
+    // so the entries are gathered and sorted before they are written.
+    std::vector<std::pair<std::string, std::string>> lines; // (sort key, line)
+    RecordSerializer serializer({.withSource = true});
+    const int status = scan(**source, *window, *filter, [&](const LogRecord &record) {
+        char key[24];
+        std::snprintf(key, sizeof key, "%020lld", static_cast<long long>(record.timeMicros));
+        std::string line;
+        serializer.append(line, record);
+        lines.emplace_back(std::string(key) + record.id(), std::move(line));
+    });
+    if (status != exitcode::success)
+        return status;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const std::string temporary = *command.output + ".partial";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return report(exitcode::ioError,
+                      "cannot write " + *command.output + ": " + std::strerror(errno));
+    {
+        OutputBuffer out(fd);
+        out.data().append("{\"format\":\"ndjson-logarchive\",\"version\":1}\n");
+        for (const auto &[key, line] : lines) {
+            out.data().append(line);
+            out.lineAdded();
+        }
+        out.flush();
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0
+        || ::rename(temporary.c_str(), command.output->c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return report(exitcode::ioError,
+                      "cannot write " + *command.output + ": " + std::strerror(errno));
+    }
+    return exitcode::success;
+}
+
+namespace {
+
+int deviceGone(const DeviceWatch &watch)
+{
+    return report(exitcode::other, "device " + watch.udid() + " is no longer booted");
+}
+
+int streamFeed(const std::string &path, const RecordFilter &filter, RecordSerializer &serializer,
+               std::optional<DeviceWatch> &device)
+{
+    const bool replay = environment("QUILLMERE_LOG_FEED_REPLAY") == "1";
+    const double rate = std::atof(environment("QUILLMERE_LOG_FEED_RATE").c_str());
+    auto feed = FeedFollower::open(path, replay, rate);
+    if (!feed)
+        return reportFailure(feed.error());
+    OutputBuffer out;
+    LogRecord record;
+    for (;;) {
+        if (device && !device->stillBooted())
+            return out.flush(), deviceGone(*device);
+        const auto delay = feed->paceDelay();
+        if (delay > std::chrono::steady_clock::duration{}) {
+            out.flush();
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(delay, DeviceWatch::interval));
+            continue;
+        }
+        auto got = feed->next(record);
+        if (!got)
+            return out.flush(), reportFailure(got.error());
+        if (*got == FeedFollower::Got::caughtUp) {
+            out.flush();
+            feed->wait(DeviceWatch::interval);
+            continue;
+        }
+        if (filter.matches(record)) {
+            serializer.append(out.data(), record);
+            out.lineAdded();
+        }
+    }
+}
+
+int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
+                  std::optional<DeviceWatch> &device)
+{
+    auto journal = Journal::open(journalFromEnvironment());
+    if (!journal)
+        return reportFailure(journal.error());
+    sd_journal *j = journal->handle();
+    // Only entries added after the start are written.
+    int r = sd_journal_seek_tail(j);
+    if (r >= 0)
+        r = sd_journal_previous(j);
+    if (r < 0)
+        return report(exitcode::ioError, std::string("journal read failed: ") + std::strerror(-r));
+    OutputBuffer out;
+    LogRecord record;
+    for (;;) {
+        if (device && !device->stillBooted())
+            return out.flush(), deviceGone(*device);
+        r = sd_journal_next(j);
+        if (r < 0)
+            return out.flush(), report(exitcode::ioError,
+                                       std::string("journal read failed: ") + std::strerror(-r));
+        if (r == 0) {
+            out.flush();
+            const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(
+                DeviceWatch::interval);
+            r = sd_journal_wait(j, static_cast<std::uint64_t>(wait.count()));
+            // SD_JOURNAL_INVALIDATE (files added or rotated) needs nothing: reading goes on.
+            if (r < 0)
+                return report(exitcode::ioError,
+                              std::string("journal read failed: ") + std::strerror(-r));
+            continue;
+        }
+        if (auto read = journal->read(record); !read)
+            return out.flush(), reportFailure(read.error());
+        if (filter.matches(record)) {
+            serializer.append(out.data(), record);
+            out.lineAdded();
+        }
+    }
+}
+
+} // namespace
+
+int runStream(const Command &command)
+{
+    auto filter = RecordFilter::make(command.levels, command.predicates);
+    if (!filter)
+        return report(exitcode::usage, "invalid predicate: " + filter.error());
+    auto device = DeviceWatch::fromEnvironment();
+    RecordSerializer serializer({.withSource = command.withSource});
+    if (auto feed = environment("QUILLMERE_LOG_FEED"); !feed.empty())
+        return streamFeed(feed, *filter, serializer, device);
+    return streamJournal(*filter, serializer, device);
+}
+
+} // namespace quillmere::logtool

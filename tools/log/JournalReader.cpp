@@ -1,0 +1,358 @@
+#include "JournalReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <systemd/sd-journal.h>
+
+namespace quillmere::logtool {
+
+namespace {
+
+Failure readFailure(int r)
+{
+    return Failure{exitcode::ioError, std::string("journal read failed: ") + std::strerror(-r)};
+}
+
+std::optional<std::int64_t> parseInt(std::string_view text)
+{
+    std::int64_t v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+std::string bootUuidText(std::string_view hex)
+{
+    if (hex.size() != 32)
+        return std::string(hex);
+    std::string out;
+    out.reserve(36);
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20)
+            out.push_back('-');
+        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i]))));
+    }
+    return out;
+}
+
+} // namespace
+
+std::uint64_t journalTraceHash(std::string_view bootId, std::uint64_t monotonic,
+                               std::uint64_t realtime, std::string_view message,
+                               std::string_view pid)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    auto feed = [&h](std::string_view bytes) {
+        for (unsigned char c : bytes) {
+            h ^= c;
+            h *= 0x100000001b3ULL;
+        }
+        h ^= 0;
+        h *= 0x100000001b3ULL; // a separator byte, so field borders count
+    };
+    char buf[24];
+    feed(bootId);
+    auto r = std::to_chars(buf, buf + sizeof buf, monotonic);
+    feed(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    r = std::to_chars(buf, buf + sizeof buf, realtime);
+    feed(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    feed(message);
+    feed(pid);
+    return h;
+}
+
+std::expected<Journal, Failure> Journal::open(const JournalLocation &location)
+{
+    sd_journal *j = nullptr;
+    int r = 0;
+    switch (location.kind) {
+    case JournalLocation::Kind::local:
+        r = sd_journal_open(&j, SD_JOURNAL_LOCAL_ONLY);
+        break;
+    case JournalLocation::Kind::directory:
+        r = sd_journal_open_directory(&j, location.path.c_str(), 0);
+        break;
+    case JournalLocation::Kind::osRoot:
+        r = sd_journal_open_directory(&j, location.path.c_str(), SD_JOURNAL_OS_ROOT);
+        break;
+    case JournalLocation::Kind::nameSpace:
+        r = sd_journal_open_namespace(&j, location.path.c_str(), SD_JOURNAL_LOCAL_ONLY);
+        break;
+    case JournalLocation::Kind::files: {
+        std::vector<const char *> paths;
+        for (const auto &f : location.files)
+            paths.push_back(f.c_str());
+        paths.push_back(nullptr);
+        r = sd_journal_open_files(&j, paths.data(), 0);
+        break;
+    }
+    }
+    if (r < 0) {
+        const int status = location.kind == JournalLocation::Kind::local ? exitcode::ioError
+                                                                         : exitcode::noInput;
+        return std::unexpected(
+            Failure{status, std::string("cannot open journal") +
+                                (location.path.empty() ? "" : " " + location.path) + ": " +
+                                std::strerror(-r)});
+    }
+    sd_journal_set_data_threshold(j, 0);
+    return Journal(j);
+}
+
+Journal::~Journal()
+{
+    if (j)
+        sd_journal_close(j);
+}
+
+std::expected<void, Failure> Journal::read(LogRecord &rec)
+{
+    std::uint64_t realtime = 0;
+    int r = sd_journal_get_realtime_usec(j, &realtime);
+    if (r < 0)
+        return std::unexpected(readFailure(r));
+    std::uint64_t monotonic = 0;
+    sd_id128_t boot;
+    if (sd_journal_get_monotonic_usec(j, &monotonic, &boot) < 0)
+        monotonic = 0;
+
+    rec.timeMicros = static_cast<std::int64_t>(realtime);
+    rec.level = EntryLevel::defaultLevel;
+    rec.messageType.clear();
+    rec.eventMessage.clear();
+    rec.processImagePath.clear();
+    rec.senderImagePath.clear();
+    rec.subsystem.clear();
+    rec.category.clear();
+    rec.processID.reset();
+    rec.threadID.reset();
+    rec.activityIdentifier.reset();
+    rec.bootUUID.clear();
+    rec.processOverride.clear();
+    rec.hasSource = false;
+    rec.source = {};
+
+    // Field data may live in a buffer the next enumeration reuses (compressed fields), so
+    // every value is copied; the scratch strings keep their capacity from entry to entry.
+    auto &[cmdline, comm, syslogId, unit, userUnit, logSubsystem, logCategory, pid, syslogPid,
+           tid, bootId] = scratch;
+    for (std::string *s : {&cmdline, &comm, &syslogId, &unit, &userUnit, &logSubsystem,
+                           &logCategory, &pid, &syslogPid, &tid, &bootId})
+        s->clear();
+    bool haveCategory = false;
+    bool haveSubsystem = false;
+    const void *data = nullptr;
+    std::size_t length = 0;
+    sd_journal_restart_data(j);
+    // Views into the journal's data stay valid until the next move, which is after this
+    // function returns; the copies below are the ones the record keeps.
+    while ((r = sd_journal_enumerate_available_data(j, &data, &length)) > 0) {
+        const std::string_view field(static_cast<const char *>(data), length);
+        const auto eq = field.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::string_view name = field.substr(0, eq);
+        const std::string_view value = field.substr(eq + 1);
+        switch (name.front()) {
+        case 'M':
+            if (name == "MESSAGE")
+                rec.eventMessage.assign(value);
+            break;
+        case 'P':
+            if (name == "PRIORITY") {
+                if (auto p = parseInt(value))
+                    rec.level = levelFromPriority(static_cast<int>(*p));
+            }
+            break;
+        case 'T':
+            if (name == "TID")
+                tid.assign(value);
+            break;
+        case 'S':
+            if (name == "SYSLOG_IDENTIFIER")
+                syslogId.assign(value);
+            else if (name == "SYSLOG_PID")
+                syslogPid.assign(value);
+            break;
+        case 'L':
+            if (name == "LOG_SUBSYSTEM") {
+                logSubsystem.assign(value);
+                haveSubsystem = true;
+            } else if (name == "LOG_CATEGORY") {
+                logCategory.assign(value);
+                haveCategory = true;
+            }
+            break;
+        case 'C':
+            if (name == "CODE_FILE") {
+                rec.source.file.assign(value);
+                rec.hasSource = true;
+            } else if (name == "CODE_LINE") {
+                rec.source.line = parseInt(value);
+                rec.hasSource = true;
+            } else if (name == "CODE_FUNC") {
+                rec.source.symbol.assign(value);
+                rec.hasSource = true;
+            }
+            break;
+        case '_':
+            if (name == "_EXE")
+                rec.processImagePath.assign(value);
+            else if (name == "_CMDLINE")
+                cmdline.assign(value);
+            else if (name == "_COMM")
+                comm.assign(value);
+            else if (name == "_PID")
+                pid.assign(value);
+            else if (name == "_SYSTEMD_UNIT")
+                unit.assign(value);
+            else if (name == "_SYSTEMD_USER_UNIT")
+                userUnit.assign(value);
+            else if (name == "_BOOT_ID")
+                bootId.assign(value);
+            break;
+        default:
+            break;
+        }
+    }
+    if (r < 0)
+        return std::unexpected(readFailure(r));
+
+    if (rec.processImagePath.empty() && !cmdline.empty())
+        rec.processImagePath.assign(std::string_view(cmdline).substr(0, cmdline.find(' ')));
+    rec.senderImagePath = rec.processImagePath;
+    if (rec.processImagePath.empty())
+        rec.processOverride = !comm.empty() ? comm : syslogId;
+    rec.subsystem = haveSubsystem ? logSubsystem : !unit.empty() ? unit : userUnit;
+    rec.category = haveCategory ? logCategory : syslogId;
+    if (!pid.empty())
+        rec.processID = parseInt(pid);
+    else if (!syslogPid.empty())
+        rec.processID = parseInt(syslogPid);
+    if (!tid.empty())
+        rec.threadID = parseInt(tid);
+    rec.bootUUID = bootUuidText(bootId);
+    if (rec.hasSource && !rec.processImagePath.empty())
+        rec.source.image.assign(lastPathComponent(rec.processImagePath));
+
+    const std::uint64_t hash = journalTraceHash(bootId, monotonic, realtime, rec.eventMessage, pid);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+    rec.traceText.assign(buf, 16);
+    rec.traceIsString = true;
+    char mach[24];
+    const auto end = std::to_chars(mach, mach + sizeof mach, monotonic).ptr;
+    rec.machText.assign(mach, end);
+    rec.hasMach = true;
+    rec.machIsString = false;
+    return {};
+}
+
+namespace {
+
+class JournalSource final : public EntrySource
+{
+public:
+    explicit JournalSource(Journal journal) : journal(std::move(journal)) {}
+
+    std::expected<bool, Failure> next(LogRecord &record) override
+    {
+        if (groupAt < group.size()) {
+            std::swap(record, group[groupAt++].second);
+            return true;
+        }
+        group.clear();
+        groupAt = 0;
+        if (!lookahead) {
+            auto got = step();
+            if (!got)
+                return std::unexpected(got.error());
+            if (!*got)
+                return false;
+        }
+        // Gather every entry of this microsecond, then order them by ID.
+        std::int64_t micros = pending.timeMicros;
+        group.emplace_back(pending.id(), std::move(pending));
+        lookahead = false;
+        for (;;) {
+            auto got = step();
+            if (!got)
+                return std::unexpected(got.error());
+            if (!*got)
+                break;
+            if (pending.timeMicros != micros) {
+                lookahead = true;
+                break;
+            }
+            group.emplace_back(pending.id(), std::move(pending));
+            lookahead = false;
+        }
+        if (group.size() > 1)
+            std::stable_sort(group.begin(), group.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::swap(record, group[groupAt++].second);
+        return true;
+    }
+
+    std::expected<std::optional<std::int64_t>, Failure> newestMicros() override
+    {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        const int r = sd_journal_get_cutoff_realtime_usec(journal.handle(), &from, &to);
+        if (r <= 0)
+            return std::nullopt;
+        return static_cast<std::int64_t>(to);
+    }
+
+    void skipBefore(std::int64_t micros) override
+    {
+        if (micros > 0)
+            sd_journal_seek_realtime_usec(journal.handle(), static_cast<std::uint64_t>(micros));
+    }
+
+private:
+    // Moves to the next journal entry and reads it into `pending`.
+    std::expected<bool, Failure> step()
+    {
+        const int r = sd_journal_next(journal.handle());
+        if (r < 0)
+            return std::unexpected(readFailure(r));
+        if (r == 0)
+            return false;
+        if (auto read = journal.read(pending); !read)
+            return std::unexpected(read.error());
+        lookahead = true;
+        return true;
+    }
+
+    Journal journal;
+    LogRecord pending;
+    bool lookahead = false;
+    std::vector<std::pair<std::string, LogRecord>> group;
+    std::size_t groupAt = 0;
+};
+
+} // namespace
+
+std::expected<std::unique_ptr<EntrySource>, Failure> openJournalSource(
+    const JournalLocation &location)
+{
+    auto journal = Journal::open(location);
+    if (!journal)
+        return std::unexpected(journal.error());
+    return std::make_unique<JournalSource>(std::move(*journal));
+}
+
+bool isJournalFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof signature);
+    return in.gcount() == 8 && std::memcmp(signature, "LPKSHHRH", 8) == 0;
+}
+
+} // namespace quillmere::logtool

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LogRecord.h"
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmere::logtool {
+
+// The entries a command writes: its level set and its predicates (ANDed), evaluated over the
+// application's entry keys and the tool's own keys.
+class RecordFilter
+{
+public:
+    // Fails with the engine's message when a predicate does not parse.
+    static std::expected<RecordFilter, std::string> make(LevelSet levels,
+                                                         const std::vector<std::string> &predicates);
+    RecordFilter(RecordFilter &&) noexcept;
+    RecordFilter &operator=(RecordFilter &&) noexcept;
+    ~RecordFilter();
+
+    bool matches(const LogRecord &record) const;
+
+private:
+    struct Compiled;
+    RecordFilter(LevelSet levels, std::unique_ptr<Compiled> compiled);
+    LevelSet levels;
+    std::unique_ptr<Compiled> compiled;
+};
+
+} // namespace quillmere::logtool
