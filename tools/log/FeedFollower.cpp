@@ -1,5 +1,6 @@
 #include "FeedFollower.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,20 @@ std::expected<FeedFollower, Failure> FeedFollower::open(const std::string &path,
         while (at > 0 && ::pread(feed.fd, &c, 1, at - 1) == 1 && c != '\n')
             --at;
         ::lseek(feed.fd, at, SEEK_SET);
+        // Lines are numbered from the start of the file, so a line without a trace ID gets the
+        // same synthetic one in every run.
+        char chunk[64 * 1024];
+        off_t read = 0;
+        while (read < at) {
+            const ssize_t n = ::pread(feed.fd, chunk,
+                                      static_cast<std::size_t>(std::min<off_t>(sizeof chunk, at - read)),
+                                      read);
+            if (n <= 0)
+                break;
+            for (ssize_t i = 0; i < n; ++i)
+                feed.lineNumber += chunk[i] == '\n';
+            read += n;
+        }
     }
     feed.rate = replay ? rate : 0;
     feed.paceStart = std::chrono::steady_clock::now();

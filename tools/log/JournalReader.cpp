@@ -120,21 +120,8 @@ std::expected<void, Failure> Journal::read(LogRecord &rec)
     if (sd_journal_get_monotonic_usec(j, &monotonic, &boot) < 0)
         monotonic = 0;
 
+    rec.clear();
     rec.timeMicros = static_cast<std::int64_t>(realtime);
-    rec.level = EntryLevel::defaultLevel;
-    rec.messageType.clear();
-    rec.eventMessage.clear();
-    rec.processImagePath.clear();
-    rec.senderImagePath.clear();
-    rec.subsystem.clear();
-    rec.category.clear();
-    rec.processID.reset();
-    rec.threadID.reset();
-    rec.activityIdentifier.reset();
-    rec.bootUUID.clear();
-    rec.processOverride.clear();
-    rec.hasSource = false;
-    rec.source = {};
 
     // Field data may live in a buffer the next enumeration reuses (compressed fields), so
     // every value is copied; the scratch strings keep their capacity from entry to entry.

@@ -77,6 +77,24 @@ std::string_view LogRecord::processName() const
     return lastPathComponent(processImagePath);
 }
 
+void LogRecord::clear()
+{
+    timeMicros = 0;
+    level = EntryLevel::defaultLevel;
+    for (std::string *text : {&messageType, &eventMessage, &processImagePath, &senderImagePath,
+                              &subsystem, &category, &traceText, &machText, &bootUUID,
+                              &processOverride, &source.file, &source.symbol, &source.image})
+        text->clear();
+    processID.reset();
+    threadID.reset();
+    activityIdentifier.reset();
+    source.line.reset();
+    traceIsString = true;
+    hasMach = false;
+    machIsString = false;
+    hasSource = false;
+}
+
 bool recordBefore(std::int64_t aMicros, std::string_view aId, std::int64_t bMicros,
                   std::string_view bId)
 {

@@ -73,6 +73,8 @@ struct LogRecord
     {
         return messageType.empty() ? messageTypeText(level) : std::string_view(messageType);
     }
+    // Back to an empty entry, keeping the strings' capacity.
+    void clear();
     std::string id() const { return traceText + "-" + machText; }
     std::string_view processName() const;
 };

@@ -98,22 +98,7 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
         return LineKind::malformed;
     }
 
-    r.level = EntryLevel::defaultLevel;
-    r.messageType.clear();
-    r.eventMessage.clear();
-    r.processImagePath.clear();
-    r.senderImagePath.clear();
-    r.subsystem.clear();
-    r.category.clear();
-    r.processID.reset();
-    r.threadID.reset();
-    r.activityIdentifier.reset();
-    r.traceText.clear();
-    r.machText.clear();
-    r.hasMach = false;
-    r.bootUUID.clear();
-    r.processOverride.clear();
-    r.hasSource = false;
+    r.clear();
     bool hasType = false;
     bool hasTime = false;
     bool hasTrace = false;
@@ -176,7 +161,6 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
             simdjson::ondemand::object src;
             if (v.get_object().get(src) == simdjson::SUCCESS) {
                 r.hasSource = true;
-                r.source = {};
                 for (auto sf : src) {
                     std::string_view sk;
                     if (sf.unescaped_key().get(sk) != simdjson::SUCCESS)

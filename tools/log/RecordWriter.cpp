@@ -164,37 +164,27 @@ void RecordSerializer::append(std::string &out, const LogRecord &r)
     if (options.withSource && r.hasSource) {
         out.append(",\"source\":{");
         bool first = true;
-        auto sep = [&] {
+        auto member = [&](std::string_view key) {
             if (!first)
                 out.push_back(',');
             first = false;
+            appendKey(out, key);
         };
-        if (!r.source.file.empty()) {
-            sep();
-            appendKey(out, "file");
+        auto text = [&](std::string_view key, const std::string &value) {
+            if (value.empty())
+                return;
+            member(key);
             out.push_back('"');
-            appendJsonString(out, r.source.file);
+            appendJsonString(out, value);
             out.push_back('"');
-        }
+        };
+        text("file", r.source.file);
         if (r.source.line) {
-            sep();
-            appendKey(out, "line");
+            member("line");
             appendInt(out, *r.source.line);
         }
-        if (!r.source.symbol.empty()) {
-            sep();
-            appendKey(out, "symbol");
-            out.push_back('"');
-            appendJsonString(out, r.source.symbol);
-            out.push_back('"');
-        }
-        if (!r.source.image.empty()) {
-            sep();
-            appendKey(out, "image");
-            out.push_back('"');
-            appendJsonString(out, r.source.image);
-            out.push_back('"');
-        }
+        text("symbol", r.source.symbol);
+        text("image", r.source.image);
         out.push_back('}');
     }
     out.append("}\n");
