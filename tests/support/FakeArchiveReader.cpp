@@ -7,16 +7,20 @@ namespace {
 
 class FakeReadTask final : public LogArchiveReadTask {
 public:
-    FakeReadTask(FakeArchiveReader *reader, qsizetype index) : reader(reader), index(index) {}
+    FakeReadTask(std::weak_ptr<FakeArchiveReader *> reader, qsizetype index)
+        : reader(std::move(reader)), index(index)
+    {
+    }
     void cancel() override
     {
-        if (reader && !reader->reads[index].answered) {
-            reader->reads[index].cancelled = true;
-            reader->answer(index, std::unexpected(LogArchiveCancelled{}));
+        auto alive = reader.lock();
+        if (alive && !(*alive)->reads[index].answered) {
+            (*alive)->reads[index].cancelled = true;
+            (*alive)->answer(index, std::unexpected(LogArchiveCancelled{}));
         }
     }
 
-    FakeArchiveReader *reader;
+    std::weak_ptr<FakeArchiveReader *> reader;
     qsizetype index;
 };
 
@@ -29,7 +33,7 @@ std::shared_ptr<LogArchiveReadTask> FakeArchiveReader::readEvents(const QString 
 {
     reads.append({archivePath, query, false, false});
     pending.append({context, context != nullptr, std::move(completion)});
-    return std::make_shared<FakeReadTask>(this, reads.size() - 1);
+    return std::make_shared<FakeReadTask>(self, reads.size() - 1);
 }
 
 void FakeArchiveReader::answer(qsizetype index, const LogArchivePageResult &result)

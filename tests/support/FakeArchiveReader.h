@@ -29,6 +29,8 @@ public:
     qsizetype waitingCount() const;
 
     QList<Read> reads;
+    // Tasks that outlive the fake do nothing.
+    std::shared_ptr<FakeArchiveReader *> self = std::make_shared<FakeArchiveReader *>(this);
 
 private:
     struct Pending {
