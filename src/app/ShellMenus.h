@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// One saved window as the "Open Saved Window" submenu lists it.
+struct SavedWindowMenuEntry {
+    QUuid id;
+    QString name;
+};
+
+// What the window commands do; each is a call into the application coordinator.
+struct WindowFileCommandHandlers {
+    std::function<void()> newWindow;
+    // Brings the application forward, then starts saving the frontmost window.
+    std::function<void()> saveWindow;
+    std::function<void(const QUuid &)> openSavedWindow;
+    // Shows the Manage Saved Windows sheet on the frontmost window.
+    std::function<void()> manageSavedWindows;
+    // Duplicates the frontmost log window, if there is one.
+    std::function<void()> duplicateWindow;
+    std::function<void()> openLogSource;
+    // At most `limit` saved windows, most recently opened first (read from the store).
+    std::function<std::vector<SavedWindowMenuEntry>(int limit)> recentSavedWindows;
+};
+
+struct ApplicationCommandHandlers {
+    std::function<void()> about;
+    std::function<void()> settings;
+    std::function<void()> quit;
+};
+
+// The menus every log window carries, since Linux has no application menu bar of its own: the
+// application menu and the File menu. The actions are shared by all windows; each window gets
+// its own menus holding them. The "Open Saved Window" submenus are built again whenever the
+// list of saved windows may have changed and each time one is about to show.
+class ShellMenus final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int savedWindowLimit = 10;
+
+    // `checkForUpdates` is the update command's action; the menus take it as it is.
+    ShellMenus(WindowFileCommandHandlers file, ApplicationCommandHandlers application,
+               QAction *checkForUpdates, QObject *parent = nullptr);
+    ~ShellMenus() override;
+
+    // Adds the application menu and the File menu to `menuBar`.
+    void populate(QMenuBar *menuBar);
+    // Makes the shortcuts work in a window that shows no menus (the settings window).
+    void addShortcutsTo(QWidget *window);
+
+    // The saved windows were added, removed, renamed or reopened.
+    void savedWindowsChanged();
+
+    // A user-chosen name as a menu item text shows it: "&" is not a mnemonic and a tab does not
+    // start a shortcut text.
+    static QString menuItemText(const QString &name);
+
+    QAction *newWindowAction() const { return newWindow; }
+    QAction *saveWindowAction() const { return saveWindow; }
+    QAction *manageSavedWindowsAction() const { return manageSavedWindows; }
+    QAction *duplicateWindowAction() const { return duplicateWindow; }
+    QAction *openLogSourceAction() const { return openLogSource; }
+    QAction *aboutAction() const { return about; }
+    QAction *settingsAction() const { return settings; }
+    QAction *quitAction() const { return quit; }
+    QAction *checkForUpdatesAction() const { return checkForUpdates; }
+
+private:
+    QAction *makeAction(const QString &title, std::function<void()> handler);
+    void rebuildSavedWindows(QMenu *menu);
+
+    WindowFileCommandHandlers file;
+    QAction *newWindow;
+    QAction *saveWindow;
+    QAction *manageSavedWindows;
+    QAction *allSavedWindows;
+    QAction *duplicateWindow;
+    QAction *openLogSource;
+    QAction *about;
+    QAction *settings;
+    QAction *quit;
+    QAction *checkForUpdates;
+    std::vector<QPointer<QMenu>> savedWindowMenus;
+};
+
+namespace ShellMenuTexts {
+inline const QString applicationMenu = QStringLiteral("&Quillmere");
+inline const QString fileMenu = QStringLiteral("&File");
+inline const QString about = QStringLiteral("About Quillmere");
+inline const QString settings = QStringLiteral("Settings…");
+inline const QString quit = QStringLiteral("Quit Quillmere");
+inline const QString newWindow = QStringLiteral("New Window");
+inline const QString saveWindow = QStringLiteral("Save Window…");
+inline const QString openSavedWindow = QStringLiteral("Open Saved Window");
+inline const QString noSavedWindows = QStringLiteral("No saved windows");
+inline const QString allSavedWindows = QStringLiteral("All Saved Windows…");
+inline const QString manageSavedWindows = QStringLiteral("Manage Saved Windows…");
+inline const QString duplicateWindow = QStringLiteral("Duplicate Window");
+inline const QString openLogSource = QStringLiteral("Open Log Source…");
+} // namespace ShellMenuTexts
