@@ -5,7 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$here/build-fuzz"
 seconds="${1:-60}"
-CC=clang-19 CXX=clang++-19 "$here/scripts/build.sh" "$build_dir" -DQUILLMERE_FUZZ=ON \
+# Warnings are errors for the g++ builds; clang sees deprecations inside libstdc++ itself.
+CC=clang-19 CXX=clang++-19 "$here/scripts/build.sh" "$build_dir" -DQUILLMERE_FUZZ=ON -DQUILLMERE_WERROR=OFF \
     -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
 shopt -s nullglob
 targets=("$build_dir"/fuzz/fuzz_*)
