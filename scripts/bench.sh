@@ -7,7 +7,7 @@ build_dir="$here/build-bench"
 QUILLMERE_BUILD_TYPE=Release "$here/scripts/build.sh" "$build_dir" -DQUILLMERE_BENCH=ON
 filter="${1:-}"
 for b in "$build_dir"/bench/bench_*; do
-    [[ -x "$b" ]] || continue
+    [[ -f "$b" && -x "$b" ]] || continue
     [[ -z "$filter" || "$(basename "$b")" == *"$filter"* ]] || continue
     echo "== $(basename "$b")"
     "$b"
