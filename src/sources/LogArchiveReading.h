@@ -8,27 +8,44 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <variant>
 
-// The read was cancelled by its caller; a window ignores it.
-struct LogArchiveCancelled {
-    bool operator==(const LogArchiveCancelled &) const = default;
+// Why a page read gave no page: an archive failure, or the caller cancelled the read (which a
+// window ignores).
+class LogArchiveReadError {
+public:
+    // Implicit, so that a failure can be returned where a read error is expected.
+    LogArchiveReadError(LogArchiveError failure) : failure(std::move(failure)) {}
+    static LogArchiveReadError cancellation()
+    {
+        LogArchiveReadError error(LogArchiveError::queryFailed({}));
+        error.cancelled = true;
+        return error;
+    }
+
+    bool isCancellation() const { return cancelled; }
+    // The failure; meaningless for a cancellation.
+    const LogArchiveError &archiveError() const { return failure; }
+
+    bool operator==(const LogArchiveReadError &) const = default;
+
+private:
+    LogArchiveError failure;
+    bool cancelled = false;
 };
 
-using LogArchiveReadError = std::variant<LogArchiveError, LogArchiveCancelled>;
 // A page: entries oldest first, or why there is none.
 using LogArchivePageResult = std::expected<QList<LogEventPtr>, LogArchiveReadError>;
 
 inline bool isCancellation(const LogArchivePageResult &result)
 {
-    return !result && std::holds_alternative<LogArchiveCancelled>(result.error());
+    return !result && result.error().isCancellation();
 }
 
 // A page read in progress.
 class LogArchiveReadTask {
 public:
     virtual ~LogArchiveReadTask() = default;
-    // Stops the read: its child is terminated and its result becomes LogArchiveCancelled.
+    // Stops the read: its child is terminated and its result becomes a cancellation.
     // Does nothing once the result is in.
     virtual void cancel() = 0;
 };

@@ -21,7 +21,7 @@ LogArchivePageResult runWidening(const QString &archivePath, const LogArchiveQue
     std::optional<qint64> span;
     for (size_t step = 0; step <= LogShowArchiveReader::spans.size(); ++step) {
         if (cancelled())
-            return std::unexpected(LogArchiveCancelled{});
+            return std::unexpected(LogArchiveReadError::cancellation());
         const bool last = step == LogShowArchiveReader::spans.size();
         span = last ? std::nullopt : std::optional(LogShowArchiveReader::spans[step]);
         auto page = run(LogShowArchiveReader::showArguments(archivePath, query, span), query);

@@ -107,7 +107,7 @@ LogArchivePageResult runLogShow(const QString &tool, const QStringList &argument
     QList<LogEventPtr> page = collector.finish();
 
     if (control.cancelled)
-        return std::unexpected(LogArchiveCancelled{});
+        return std::unexpected(LogArchiveReadError::cancellation());
     const ChildExit exit = childExit(process);
     if (exit.succeeded())
         return page;

@@ -165,7 +165,7 @@ TEST_F(ReadPage, MissingArchiveFailsEvenForTheFalsePredicate)
         [&](const QStringList &, const LogArchiveQuery &) { return LogArchivePageResult(); },
         [] { return false; });
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(std::get<LogArchiveError>(result.error()), LogArchiveError::missingArchive());
+    EXPECT_EQ(result.error().archiveError(), LogArchiveError::missingArchive());
 }
 
 TEST_F(ReadPage, FalsePredicateRunsNothing)
@@ -214,7 +214,7 @@ TEST_F(ReadPage, FailedRunEndsTheWidening)
                              {std::unexpected(LogArchiveError::queryFailed("log: broken"))});
     EXPECT_EQ(runs.size(), 1u);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(std::get<LogArchiveError>(result.error()).description(), "log: broken");
+    EXPECT_EQ(result.error().archiveError().description(), "log: broken");
 }
 
 TEST_F(ReadPage, CancellationBetweenRunsStopsTheWidening)
@@ -340,8 +340,8 @@ TEST_F(ShowRun, FailuresCarryTheToolsErrorText)
     for (const Case &c : cases) {
         const auto result = run(c.script);
         ASSERT_FALSE(result.has_value());
-        ASSERT_TRUE(std::holds_alternative<LogArchiveError>(result.error()));
-        EXPECT_EQ(std::get<LogArchiveError>(result.error()).description(), c.description);
+        ASSERT_FALSE(result.error().isCancellation());
+        EXPECT_EQ(result.error().archiveError().description(), c.description);
     }
 }
 
@@ -362,7 +362,7 @@ TEST_F(ShowRun, LaunchFailureIsAQueryFailure)
     const auto result = runLogShow(folder.filePath("absent"), {"show"},
                                    queryWith(LogArchiveAnchor::end(), 5), control);
     ASSERT_FALSE(result.has_value());
-    EXPECT_FALSE(std::get<LogArchiveError>(result.error()).message().isEmpty());
+    EXPECT_FALSE(result.error().archiveError().message().isEmpty());
 }
 
 // The whole asynchronous read through a real child.

@@ -16,7 +16,7 @@ public:
         auto alive = reader.lock();
         if (alive && !(*alive)->reads[index].answered) {
             (*alive)->reads[index].cancelled = true;
-            (*alive)->answer(index, std::unexpected(LogArchiveCancelled{}));
+            (*alive)->answer(index, std::unexpected(LogArchiveReadError::cancellation()));
         }
     }
 

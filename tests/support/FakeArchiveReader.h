@@ -8,7 +8,7 @@
 // An in-memory archive reader for session tests. Every read is recorded and waits until the
 // test answers it; answers reach the caller through the event loop, as real pages do
 // (`QCoreApplication::processEvents` delivers them). A cancelled read is answered with
-// LogArchiveCancelled.
+// a cancellation.
 class FakeArchiveReader final : public LogArchiveReading {
 public:
     struct Read {

@@ -1,0 +1,139 @@
+// Live stream throughput: lines written by a child reach a consumer on the main thread.
+//   BM_StreamLines: 1,000,000 ndjson lines from the child; lines/s and the main thread's share
+//     of one CPU, counting only, and parsing every line into an entry as a window does.
+//   BM_StalledConsumer: the child writes a firehose of 100,000 lines/s for 10 s while the main
+//     thread is blocked; the growth of resident memory, and how long the backlog takes to drain.
+#include "model/LogEvent.h"
+#include "session/Scheduler.h"
+#include "sources/LogStreamProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+const QString fakeChild = QStringLiteral(QUILLMERE_BINARY_DIR "/bin/quillmere-fake-child");
+
+const QByteArray line = R"({"timestamp":"2026-03-01 12:00:00.123456+0000","messageType":"Default",)"
+                        R"("eventMessage":"Accepted connection from 10.0.0.7 port 51234 on wlan0",)"
+                        R"("processImagePath":"/usr/sbin/sshd","senderImagePath":"/usr/sbin/sshd",)"
+                        R"("subsystem":"ssh.service","category":"sshd","processID":4242,)"
+                        R"("threadID":4242,"traceID":"00000000deadbeef","machTimestamp":12345})";
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(::sysconf(_SC_PAGESIZE)) /
+                                   (1024.0 * 1024.0)
+                             : 0;
+}
+
+QByteArray escaped(const QByteArray &bytes)
+{
+    QByteArray result;
+    for (const char c : bytes)
+        result += c == '\\' ? QByteArray("\\\\") : QByteArray(1, c);
+    return result;
+}
+
+struct Run {
+    qint64 lines = 0;
+    bool finished = false;
+};
+
+void BM_StreamLines(benchmark::State &state)
+{
+    const bool parse = state.range(0) != 0;
+    constexpr qint64 total = 1000000;
+    qputenv("QUILLMERE_FAKE_CHILD_SCRIPT", "repeat " + QByteArray::number(total) + ' ' +
+                                               escaped(line) + "\\n\n");
+    TimerScheduler scheduler;
+    for (auto _ : state) {
+        LogStreamProcess process(scheduler);
+        auto [stream, sink] = LogLineSink::create();
+        Run run;
+        qint64 parsed = 0;
+        QObject::connect(stream.get(), &LogLineStream::linesReceived, [&](const LogLines &lines) {
+            run.lines += lines.size();
+            if (parse) {
+                for (const QByteArray &l : lines)
+                    parsed += LogEvent::fromNdjsonLine(l).has_value();
+            }
+        });
+        QObject::connect(stream.get(), &LogLineStream::finished, [&] { run.finished = true; });
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = threadCpuSeconds();
+        process.start(sink, fakeChild, {});
+        while (!run.finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = threadCpuSeconds() - cpuBefore;
+        if (run.lines != total || (parse && parsed != total))
+            state.SkipWithError("lines were lost");
+        state.SetIterationTime(seconds);
+        state.counters["lines_per_s"] = double(run.lines) / seconds;
+        state.counters["main_cpu_share"] = cpu / seconds;
+    }
+    state.SetItemsProcessed(state.iterations() * total);
+}
+BENCHMARK(BM_StreamLines)->Arg(0)->Arg(1)->ArgName("parse")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_StalledConsumer(benchmark::State &state)
+{
+    // 100 blocks of 10,000 lines, one every 100 ms: 100,000 lines/s for 10 s.
+    QByteArray script;
+    for (int i = 0; i < 100; ++i)
+        script += "repeat 10000 " + escaped(line) + "\\n\npause 100\n";
+    qputenv("QUILLMERE_FAKE_CHILD_SCRIPT", script);
+    TimerScheduler scheduler;
+    for (auto _ : state) {
+        LogStreamProcess process(scheduler);
+        auto [stream, sink] = LogLineSink::create();
+        Run run;
+        QObject::connect(stream.get(), &LogLineStream::linesReceived,
+                         [&](const LogLines &lines) { run.lines += lines.size(); });
+        QObject::connect(stream.get(), &LogLineStream::finished, [&] { run.finished = true; });
+        const double before = residentMiB();
+        process.start(sink, fakeChild, {});
+        // The main thread is busy elsewhere while the child writes.
+        QThread::sleep(11);
+        const double stalled = residentMiB();
+        QElapsedTimer drain;
+        drain.start();
+        while (!run.finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(double(drain.nsecsElapsed()) / 1e9);
+        state.counters["lines"] = double(run.lines);
+        state.counters["rss_growth_MiB"] = stalled - before;
+        state.counters["bytes_per_line"] = (stalled - before) * 1024 * 1024 / double(run.lines);
+        state.counters["drain_ms"] = double(drain.nsecsElapsed()) / 1e6;
+    }
+}
+BENCHMARK(BM_StalledConsumer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
