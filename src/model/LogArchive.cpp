@@ -106,3 +106,14 @@ std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
         return std::nullopt;
     return trimmed;
 }
+
+std::optional<QString> lastEventID(const QList<LogEventPtr> &events, LogArchiveTime moment)
+{
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (*it && (*it)->timestamp <= moment)
+            return (*it)->id;
+    }
+    if (events.isEmpty() || !events.front())
+        return std::nullopt;
+    return events.front()->id;
+}

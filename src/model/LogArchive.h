@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/LogEvent.h"
 #include "model/LogStreamLevel.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -11,7 +14,7 @@
 // Archive paging: a lane of an archive window holds one page of entries at a time, loaded by a
 // query anchored at a moment, next to a cursor, or at the end of the archive.
 
-using LogArchiveTime = std::chrono::sys_time<std::chrono::microseconds>;
+using LogArchiveTime = LogTimePoint;
 
 // An entry's place in archive order: by timestamp, then by entry ID in Unicode scalar order.
 struct LogArchiveCursor {
@@ -106,6 +109,10 @@ struct LaneScrollPin {
 };
 
 enum class LaneArchiveLoadKind { OlderEdge, NewerEdge, Rescan };
+
+// Of entries in time order: the ID of the last one at or before `moment`, else of the first one;
+// nothing for no entries.
+std::optional<QString> lastEventID(const QList<LogEventPtr> &events, LogArchiveTime moment);
 
 // The text trimmed of white space and line breaks; nothing when absent or blank.
 std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text);

@@ -1,0 +1,153 @@
+#include "filter/LaneIngestion.h"
+
+#include "filter/RawPredicateValidator.h"
+
+#include <algorithm>
+#include <vector>
+
+LanePredicateEvaluator LanePredicateEvaluator::make(const QUuid &laneID, const QString &predicateText)
+{
+    LanePredicateEvaluator evaluator{laneID, predicateText, std::nullopt};
+    if (auto parsed = LogEventPredicateRecord::parse(predicateText))
+        evaluator.predicate = std::move(*parsed);
+    return evaluator;
+}
+
+LanePredicateEvaluator::Evaluators LanePredicateEvaluator::makeEvaluators(const QList<LaneModel> &lanes)
+{
+    Evaluators result;
+    result.evaluators.reserve(lanes.size());
+    for (const LaneModel &lane : lanes) {
+        if (auto message = rawPredicateValidationError(lane.predicate)) {
+            result.errorByLane.insert(lane.id, *message);
+            continue;
+        }
+        result.evaluators.append(make(lane.id, lane.predicate));
+    }
+    return result;
+}
+
+std::optional<QUuid> LanePredicateEvaluator::evaluate(const LanePredicateEvaluator &evaluator,
+                                                      const LogEvent &entry)
+{
+    LogEventPredicateRecord record;
+    record.reset(entry);
+    if (evaluator.matches(record))
+        return evaluator.laneID;
+    return std::nullopt;
+}
+
+QList<QUuid> LaneIngestionState::matchingLaneIDs(const QList<LanePredicateEvaluator> &evaluators,
+                                                 const LogEvent &entry)
+{
+    LogEventPredicateRecord record;
+    record.reset(entry);
+    QList<QUuid> ids;
+    for (const LanePredicateEvaluator &evaluator : evaluators) {
+        if (evaluator.matches(record))
+            ids.append(evaluator.laneID);
+    }
+    return ids;
+}
+
+LaneRetentionLimits LaneIngestionState::retentionLimits(const QList<LaneModel> &lanes, qint64 sessionLimit)
+{
+    LaneRetentionLimits limits;
+    limits.sessionLimit = sessionLimit;
+    limits.laneLimits.reserve(lanes.size());
+    for (const LaneModel &lane : lanes)
+        limits.laneLimits.insert(lane.id, LaneModel::normalizedHistoryLimit(lane.retentionHistoryLimit));
+    return limits;
+}
+
+namespace {
+
+// Keeps the newest `limit` entries; one cut from the front.
+void trimFront(LogEventBuffer &buffer, qint64 limit)
+{
+    limit = std::max<qint64>(limit, 0);
+    if (buffer.size() > limit)
+        buffer.remove(0, buffer.size() - limit);
+}
+
+// Reused from batch to batch so that steady streaming allocates nothing here.
+struct IngestScratch {
+    LogEventPredicateRecord record;
+    std::vector<const LanePredicateEvaluator *> active;
+    std::vector<std::vector<qsizetype>> matches; // batch indices per active evaluator
+};
+
+} // namespace
+
+void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer &batch,
+                                const QList<LanePredicateEvaluator> &evaluators,
+                                const QHash<QUuid, qint64> &laneLimits, qint64 sessionLimit,
+                                const QSet<QUuid> &skip)
+{
+    thread_local IngestScratch scratch;
+
+    // Skipped lanes are not evaluated at all: evaluation has no effect besides the match.
+    scratch.active.clear();
+    for (const LanePredicateEvaluator &evaluator : evaluators) {
+        if (evaluator.predicate && !skip.contains(evaluator.laneID))
+            scratch.active.push_back(&evaluator);
+    }
+    if (scratch.matches.size() < scratch.active.size())
+        scratch.matches.resize(scratch.active.size());
+    for (std::size_t i = 0; i < scratch.active.size(); ++i)
+        scratch.matches[i].clear();
+
+    for (qsizetype index = 0; index < batch.size(); ++index) {
+        const LogEventPtr &entry = batch[index];
+        if (!entry)
+            continue;
+        scratch.record.reset(*entry);
+        for (std::size_t i = 0; i < scratch.active.size(); ++i) {
+            if (scratch.active[i]->matches(scratch.record))
+                scratch.matches[i].push_back(index);
+        }
+    }
+    scratch.record.clear();
+
+    for (std::size_t i = 0; i < scratch.active.size(); ++i) {
+        const std::vector<qsizetype> &matched = scratch.matches[i];
+        if (matched.empty())
+            continue;
+        const QUuid &laneID = scratch.active[i]->laneID;
+        const qint64 limit = LaneModel::normalizedHistoryLimit(laneLimits.value(laneID, 1000));
+        LogEventBuffer &buffer = state.laneBuffers[laneID];
+        // Entries that the cut would drop again at once are not appended.
+        const std::size_t keep = std::min<std::size_t>(matched.size(), std::size_t(limit));
+        const std::size_t first = matched.size() - keep;
+        for (std::size_t m = first; m < matched.size(); ++m)
+            buffer.append(batch[matched[m]]);
+        trimFront(buffer, limit);
+    }
+
+    const qint64 sessionKeep = std::max<qint64>(sessionLimit, 0);
+    if (batch.size() >= sessionKeep) {
+        state.sessionBuffer = batch.mid(batch.size() - sessionKeep);
+    } else {
+        state.sessionBuffer.append(batch);
+        trimFront(state.sessionBuffer, sessionKeep);
+    }
+}
+
+LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane)
+{
+    if (rawPredicateValidationError(lane.predicate))
+        return {};
+    const LanePredicateEvaluator evaluator = LanePredicateEvaluator::make(lane.id, lane.predicate);
+    if (!evaluator.predicate)
+        return {};
+    LogEventBuffer result;
+    LogEventPredicateRecord record;
+    for (const LogEventPtr &entry : events) {
+        if (!entry)
+            continue;
+        record.reset(*entry);
+        if (evaluator.matches(record))
+            result.append(entry);
+    }
+    return result;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "filter/LogEventPredicateRecord.h"
+#include "model/LaneModel.h"
+#include "model/LogEvent.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// Entries held by a window: shared immutable values, oldest first. Copying a buffer copies
+// pointers (and QList shares them until one side changes); removing a run from the front only
+// moves the list's start.
+using LogEventBuffer = QList<LogEventPtr>;
+
+// A lane's predicate, parsed once whenever the window's lanes change.
+struct LanePredicateEvaluator {
+    QUuid laneID;
+    QString predicateString;
+    // Absent when the text validated but did not parse: such a lane matches nothing.
+    std::optional<Predicate> predicate;
+
+    struct Evaluators {
+        QList<LanePredicateEvaluator> evaluators; // valid lanes, in lane order
+        QHash<QUuid, QString> errorByLane;        // the validator's message per invalid lane
+    };
+    // Invalid lanes get an error and no evaluator, so they receive nothing.
+    static Evaluators makeEvaluators(const QList<LaneModel> &lanes);
+    static LanePredicateEvaluator make(const QUuid &laneID, const QString &predicateText);
+
+    // The lane's ID when the entry matches.
+    static std::optional<QUuid> evaluate(const LanePredicateEvaluator &evaluator, const LogEvent &entry);
+    // The same against a record already set to the entry (the hot path shares one record).
+    bool matches(const LogEventPredicateRecord &record) const
+    {
+        return predicate && predicate->evaluate(record);
+    }
+};
+
+struct LaneRetentionLimits {
+    QHash<QUuid, qint64> laneLimits;
+    qint64 sessionLimit = 0;
+};
+
+// The buffers one ingestion step works on.
+struct LaneIngestionState {
+    LogEventBuffer sessionBuffer;
+    QHash<QUuid, LogEventBuffer> laneBuffers;
+
+    // The window keeps this many of its most recent entries for refilling edited lanes.
+    static constexpr qint64 windowSessionLimit = 32000;
+
+    static QList<QUuid> matchingLaneIDs(const QList<LanePredicateEvaluator> &evaluators,
+                                        const LogEvent &entry);
+    // Every lane, paused or not, with its normalised retention limit.
+    static LaneRetentionLimits retentionLimits(const QList<LaneModel> &lanes, qint64 sessionLimit);
+
+    // Appends the batch to the session buffer and each entry to the buffers of the lanes it
+    // matches, except lanes in `skip` (paused lanes keep their buffers exactly). A lane's limit
+    // comes from `laneLimits` (1000 when missing) normalised again. Each lane that received
+    // entries, and the session buffer, is cut from the front to its limit once, after the batch:
+    // the same result as cutting after every entry, since a buffer is only ever cut when it
+    // grows.
+    static void ingest(LaneIngestionState &state, const LogEventBuffer &batch,
+                       const QList<LanePredicateEvaluator> &evaluators,
+                       const QHash<QUuid, qint64> &laneLimits, qint64 sessionLimit,
+                       const QSet<QUuid> &skip);
+};
+
+// The entries of `events`, in order, that match the lane's predicate; empty for an invalid
+// lane. Used to refill an edited lane from the session buffer.
+LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane);
