@@ -10,9 +10,11 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -159,6 +161,35 @@ bool readDouble(od::value value, double &out)
     return true;
 }
 
+// The text of a string token without its quotes, when it holds no escape: the bytes of the input
+// can then be used in place, skipping simdjson's copy into its string buffer. A token runs from
+// its opening quote to the next structural character, so it ends with the closing quote and any
+// blanks after it.
+std::optional<std::string_view> plainString(std::string_view token)
+{
+    token = trimmedAscii(token);
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+        return std::nullopt;
+    token = token.substr(1, token.size() - 2);
+    if (std::memchr(token.data(), '\\', token.size()))
+        return std::nullopt;
+    return token;
+}
+
+// A field's key, unescaped (only needed when it holds an escape).
+template <typename Field> bool readKey(Field &field, std::string_view &key)
+{
+    if (field.error())
+        return false;
+    const char *raw = field.value_unsafe().key().raw();
+    const std::size_t length = std::strcspn(raw, "\"\\");
+    if (raw[length] == '"') {
+        key = std::string_view(raw, length);
+        return true;
+    }
+    return !field.unescaped_key().get(key);
+}
+
 // Nesting beyond this is refused as a strict reader would; it also bounds the recursion below,
 // which simdjson's on-demand walk does not.
 constexpr int maximumDepth = 512;
@@ -180,8 +211,7 @@ bool consumeValue(od::value value, int depth)
         for (auto field : object) {
             std::string_view key;
             od::value inner;
-            if (field.error() || field.unescaped_key().get(key) || field.value().get(inner)
-                || !consumeValue(inner, depth + 1))
+            if (!readKey(field, key) || field.value().get(inner) || !consumeValue(inner, depth + 1))
                 return false;
         }
         return true;
@@ -229,16 +259,33 @@ template <typename Read> bool readIfType(od::value value, od::json_type wanted, 
     return read(value);
 }
 
-bool readString(od::value value, std::optional<QString> &out)
+// A string value as UTF-8, valid until the next line is parsed on this thread.
+bool readStringView(od::value value, std::optional<std::string_view> &out)
 {
     out.reset();
     return readIfType(value, od::json_type::string, [&out](od::value string) {
+        if (auto plain = plainString(string.raw_json_token())) {
+            // Left unconsumed: the object walk skips it.
+            out = plain;
+            return true;
+        }
         std::string_view text;
         if (string.get_string().get(text))
             return false;
-        out = toQString(text);
+        out = text;
         return true;
     });
+}
+
+bool readString(od::value value, std::optional<QString> &out)
+{
+    std::optional<std::string_view> text;
+    if (!readStringView(value, text))
+        return false;
+    out.reset();
+    if (text)
+        out = toQString(*text);
+    return true;
 }
 
 bool readText(od::value value, QString &out)
@@ -285,21 +332,28 @@ bool readBool(od::value value, bool &out)
 }
 
 // The plain text of an identifier value: a string unescaped, any other value as written in the
-// line (a number keeps every digit, whatever its size; null is "null").
-bool readPlainText(od::document &document, od::value value, QString &out)
+// line (a number keeps every digit, whatever its size; null is "null"). The view stays valid
+// until the next line is parsed on this thread.
+bool readPlainText(od::document &document, od::value value, std::string_view &out)
 {
     od::json_type type;
     if (value.type().get(type))
         return false;
-    if (type == od::json_type::string)
-        return readText(value, out);
-    const char *start = value.raw_json_token().data();
+    const std::string_view token = value.raw_json_token();
+    const char *start = token.data();
+    if (type == od::json_type::string) {
+        if (auto plain = plainString(token)) {
+            out = *plain;
+            return true;
+        }
+        return !value.get_string().get(out);
+    }
     if (!consumeValue(value, 1))
         return false;
     const char *end = nullptr;
     if (document.current_location().get(end) || end < start)
         return false;
-    out = toQString(trimmedAscii(std::string_view(start, static_cast<std::size_t>(end - start))));
+    out = trimmedAscii(std::string_view(start, static_cast<std::size_t>(end - start)));
     return true;
 }
 
@@ -314,7 +368,7 @@ bool readSource(od::value value, std::optional<LogEventSource> &out)
         for (auto field : object) {
             std::string_view key;
             od::value inner;
-            if (field.error() || field.unescaped_key().get(key) || field.value().get(inner))
+            if (!readKey(field, key) || field.value().get(inner))
                 return false;
             bool ok = true;
             if (key == "symbol")
@@ -335,6 +389,126 @@ bool readSource(od::value value, std::optional<LogEventSource> &out)
     });
 }
 
+// The keys an entry keeps. Sorting by length first keeps the per-key dispatch to one or two
+// comparisons.
+enum class EntryKey {
+    Other,
+    MessageType,
+    EventMessage,
+    Timestamp,
+    Source,
+    TraceID,
+    MachTimestamp,
+    ProcessImagePath,
+    SenderImagePath,
+    Subsystem,
+    Category,
+    ProcessID,
+    ThreadID,
+    ActivityIdentifier,
+    Volatile,
+};
+
+EntryKey classifyKey(std::string_view key)
+{
+    const auto is = [key](std::string_view name, EntryKey kind) {
+        return key == name ? kind : EntryKey::Other;
+    };
+    switch (key.size()) {
+    case 6:
+        return is("source", EntryKey::Source);
+    case 7:
+        return is("traceID", EntryKey::TraceID);
+    case 8:
+        if (key == "category")
+            return EntryKey::Category;
+        if (key == "threadID")
+            return EntryKey::ThreadID;
+        return is("volatile", EntryKey::Volatile);
+    case 9:
+        if (key == "timestamp")
+            return EntryKey::Timestamp;
+        if (key == "subsystem")
+            return EntryKey::Subsystem;
+        return is("processID", EntryKey::ProcessID);
+    case 11:
+        return is("messageType", EntryKey::MessageType);
+    case 12:
+        return is("eventMessage", EntryKey::EventMessage);
+    case 13:
+        return is("machTimestamp", EntryKey::MachTimestamp);
+    case 15:
+        return is("senderImagePath", EntryKey::SenderImagePath);
+    case 16:
+        return is("processImagePath", EntryKey::ProcessImagePath);
+    case 18:
+        return is("activityIdentifier", EntryKey::ActivityIdentifier);
+    default:
+        return EntryKey::Other;
+    }
+}
+
+// The key of a field straight from the input, for the keys an entry keeps; Other for every other
+// key, including a kept key spelled with an escape, which the caller then unescapes. The input
+// after any key holds at least the padding, so comparing a few bytes past a short key is safe.
+EntryKey classifyRawKey(const char *raw)
+{
+    const auto is = [raw](std::string_view name, EntryKey kind) {
+        return std::memcmp(raw, name.data(), name.size()) == 0 && raw[name.size()] == '"'
+            ? kind
+            : EntryKey::Other;
+    };
+    EntryKey kind = EntryKey::Other;
+    switch (raw[0]) {
+    case 'm':
+        if ((kind = is("messageType", EntryKey::MessageType)) != EntryKey::Other)
+            return kind;
+        return is("machTimestamp", EntryKey::MachTimestamp);
+    case 'e':
+        return is("eventMessage", EntryKey::EventMessage);
+    case 't':
+        if ((kind = is("timestamp", EntryKey::Timestamp)) != EntryKey::Other)
+            return kind;
+        if ((kind = is("traceID", EntryKey::TraceID)) != EntryKey::Other)
+            return kind;
+        return is("threadID", EntryKey::ThreadID);
+    case 's':
+        if ((kind = is("subsystem", EntryKey::Subsystem)) != EntryKey::Other)
+            return kind;
+        if ((kind = is("senderImagePath", EntryKey::SenderImagePath)) != EntryKey::Other)
+            return kind;
+        return is("source", EntryKey::Source);
+    case 'p':
+        if ((kind = is("processID", EntryKey::ProcessID)) != EntryKey::Other)
+            return kind;
+        return is("processImagePath", EntryKey::ProcessImagePath);
+    case 'c':
+        return is("category", EntryKey::Category);
+    case 'a':
+        return is("activityIdentifier", EntryKey::ActivityIdentifier);
+    case 'v':
+        return is("volatile", EntryKey::Volatile);
+    default:
+        return EntryKey::Other;
+    }
+}
+
+// Which kept key a field has: the raw comparison first, the unescaped key only for fields that
+// did not match it.
+template <typename Field> bool fieldKey(Field &field, EntryKey &kind)
+{
+    if (field.error())
+        return false;
+    kind = classifyRawKey(field.value_unsafe().key().raw());
+    if (kind != EntryKey::Other)
+        return true;
+    std::string_view key;
+    if (!readKey(field, key))
+        return false;
+    kind = classifyKey(key);
+    return true;
+}
+
 std::optional<LogEvent> parseObject(od::document &document)
 {
     od::object object;
@@ -343,47 +517,63 @@ std::optional<LogEvent> parseObject(od::document &document)
 
     LogEvent entry;
     std::optional<QString> messageType;
-    std::optional<QString> timestamp;
-    std::optional<QString> traceID;
-    std::optional<QString> machTimestamp;
+    std::optional<std::string_view> timestamp;
+    std::optional<std::string_view> traceID;
+    std::optional<std::string_view> machTimestamp;
     for (auto field : object) {
-        std::string_view key;
+        EntryKey kind = EntryKey::Other;
         od::value value;
-        if (field.error() || field.unescaped_key().get(key) || field.value().get(value))
+        if (!fieldKey(field, kind) || field.value().get(value))
             return std::nullopt;
         bool ok = true;
-        if (key == "messageType") {
+        switch (kind) {
+        case EntryKey::MessageType:
             ok = readString(value, messageType);
-        } else if (key == "eventMessage") {
+            break;
+        case EntryKey::EventMessage:
             ok = readText(value, entry.eventMessage);
-        } else if (key == "timestamp") {
-            ok = readString(value, timestamp);
-        } else if (key == "source") {
+            break;
+        case EntryKey::Timestamp:
+            ok = readStringView(value, timestamp);
+            break;
+        case EntryKey::Source:
             ok = readSource(value, entry.source);
-        } else if (key == "traceID") {
+            break;
+        case EntryKey::TraceID:
             traceID.emplace();
             ok = readPlainText(document, value, *traceID);
-        } else if (key == "machTimestamp") {
+            break;
+        case EntryKey::MachTimestamp:
             machTimestamp.emplace();
             ok = readPlainText(document, value, *machTimestamp);
-        } else if (key == "processImagePath") {
+            break;
+        case EntryKey::ProcessImagePath:
             ok = readText(value, entry.processImagePath);
-        } else if (key == "senderImagePath") {
+            break;
+        case EntryKey::SenderImagePath:
             ok = readText(value, entry.senderImagePath);
-        } else if (key == "subsystem") {
+            break;
+        case EntryKey::Subsystem:
             ok = readText(value, entry.subsystem);
-        } else if (key == "category") {
+            break;
+        case EntryKey::Category:
             ok = readText(value, entry.category);
-        } else if (key == "processID") {
+            break;
+        case EntryKey::ProcessID:
             ok = readWholeNumber(value, entry.processID);
-        } else if (key == "threadID") {
+            break;
+        case EntryKey::ThreadID:
             ok = readWholeNumber(value, entry.threadID);
-        } else if (key == "activityIdentifier") {
+            break;
+        case EntryKey::ActivityIdentifier:
             ok = readWholeNumber(value, entry.activityIdentifier);
-        } else if (key == "volatile") {
+            break;
+        case EntryKey::Volatile:
             ok = readBool(value, entry.isVolatile);
-        } else {
+            break;
+        case EntryKey::Other:
             ok = consumeValue(value, 1);
+            break;
         }
         if (!ok)
             return std::nullopt;
@@ -397,15 +587,20 @@ std::optional<LogEvent> parseObject(od::document &document)
     if (!messageType)
         return std::nullopt;
     entry.messageType = std::move(*messageType);
-    entry.timestampRaw = timestamp.value_or(QString());
-    const auto time = TimestampParser::parse(QStringView(entry.timestampRaw));
+    const auto time = TimestampParser::parse(timestamp.value_or(std::string_view()));
     if (!time)
         return std::nullopt;
     entry.timestamp = *time;
+    entry.timestampRaw = toQString(*timestamp);
 
-    const QString trace = traceID ? std::move(*traceID)
-                                  : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    entry.id = trace + u'-' + machTimestamp.value_or(QString());
+    if (traceID) {
+        thread_local std::string idText;
+        idText.assign(*traceID).append(1, '-').append(machTimestamp.value_or(std::string_view()));
+        entry.id = toQString(idText);
+    } else {
+        entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-'
+            + toQString(machTimestamp.value_or(std::string_view()));
+    }
     return entry;
 }
 

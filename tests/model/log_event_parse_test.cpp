@@ -3,7 +3,10 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono;
 
@@ -283,4 +286,30 @@ TEST(LogEventParse, ConvenienceOverloadsAgree)
     ASSERT_TRUE(fromBytes && fromText && fromView);
     EXPECT_EQ(*fromBytes, *fromView);
     EXPECT_EQ(*fromText, *fromView);
+}
+
+TEST(LogEventParse, ThreadsParseIndependently)
+{
+    // Each thread keeps its own parser and buffer; interleaved lines of very different sizes
+    // must not leak into one another.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i)
+        lines.push_back(withField("eventMessage",
+            "\"" + std::string(std::size_t(1 + (i * 7919) % 3000), char('a' + i % 26)) + "\""));
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = std::size_t(t); i < lines.size() * 4; i += 4) {
+                const std::string &line = lines[(i * 31) % lines.size()];
+                const auto entry = LogEvent::fromNdjsonLine(line);
+                const std::size_t length = line.size() - withField("eventMessage", "\"\"").size();
+                if (!entry || entry->eventMessage.size() != qsizetype(length))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
 }
