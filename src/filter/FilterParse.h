@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -30,6 +31,11 @@ enum class FilterFieldKind {
     ActivityID,
     LogLevels,
 };
+
+inline size_t qHash(FilterFieldKind kind, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(kind), seed);
+}
 
 inline constexpr std::array<FilterFieldKind, 9> allFilterFieldKinds{FilterFieldKind::Message,
     FilterFieldKind::Subsystem, FilterFieldKind::Process, FilterFieldKind::Category,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
@@ -9,6 +10,12 @@
 // The five unified-log levels. Entries keep their level as free text; this type is only used by
 // the level sets of field filters.
 enum class LogLevel { Debug, Info, Default, Error, Fault };
+
+// Levels go into QSet and QHash keys (level sets of filters).
+inline size_t qHash(LogLevel level, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(level), seed);
+}
 
 // Every level in its canonical order (also the order of the filter editors' chooser).
 inline constexpr std::array<LogLevel, 5> allLogLevels{

@@ -1,6 +1,7 @@
 #include "model/LogEvent.h"
 #include "model/LogLevel.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,4 +123,12 @@ TEST(LogLevelNames, ExactAndLenientConstruction)
     for (LogLevel level : allLogLevels)
         names << rawValue(level);
     EXPECT_EQ(names, QStringList({"debug", "info", "default", "error", "fault"}));
+}
+
+TEST(LogLevelNames, LevelsAreSetKeys)
+{
+    const QSet<LogLevel> levels{LogLevel::Error, LogLevel::Fault, LogLevel::Error};
+    EXPECT_EQ(levels.size(), 2);
+    EXPECT_TRUE(levels.contains(LogLevel::Fault));
+    EXPECT_FALSE(levels.contains(LogLevel::Default));
 }
