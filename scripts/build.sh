@@ -9,4 +9,5 @@ if [[ "${CI:-}" == "true" ]]; then
     opts+=(-DQUILLMERE_WERROR=ON)
 fi
 cmake -S "$here" -B "$build_dir" "${opts[@]}" "$@" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+# The load limit keeps several builds on one machine from swamping it.
+cmake --build "$build_dir" --parallel "$(nproc)" -- -l "$(nproc)"
