@@ -59,6 +59,7 @@ public:
 
     // Reads one page in the background. `completion` runs once on `context`'s thread (the
     // caller's, never from inside this call), unless `context` has been destroyed by then.
+    // Without a context it runs on the application object's thread.
     virtual std::shared_ptr<LogArchiveReadTask> readEvents(const QString &archivePath,
                                                            const LogArchiveQuery &query,
                                                            QObject *context,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <memory>
@@ -39,15 +40,18 @@ private:
 
 using PostTargetPtr = std::shared_ptr<PostTarget>;
 
-// A target for `context` (a QObject of the calling thread) that is cleared when the context is
-// destroyed, so background work can post its result without knowing whether the receiver
-// still exists. `release` (on the context's thread) drops the watch once the result is in.
+// A target for `context` (a QObject of the calling thread; the application object when none is
+// given) that is cleared when the context is destroyed, so background work can post its result
+// without knowing whether the receiver still exists. `release` (on the context's thread) drops
+// the watch once the result is in.
 struct ContextTarget {
     PostTargetPtr target;
     QMetaObject::Connection watch;
 
     static ContextTarget watching(QObject *context)
     {
+        if (!context)
+            context = QCoreApplication::instance();
         ContextTarget result{std::make_shared<PostTarget>(context), {}};
         if (context) {
             result.watch = QObject::connect(context, &QObject::destroyed,
