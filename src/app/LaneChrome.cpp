@@ -12,7 +12,8 @@ namespace {
 
 void applyChrome(QWidget *window)
 {
-    window->setAttribute(Qt::WA_TranslucentBackground, false);
+    if (window->testAttribute(Qt::WA_TranslucentBackground))
+        window->setAttribute(Qt::WA_TranslucentBackground, false);
     window->setAutoFillBackground(true);
     QPalette palette = window->palette();
     const QColor grey = LaneChrome::chromeGrey(LaneChrome::applicationIsDark());
