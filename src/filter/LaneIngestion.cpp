@@ -151,3 +151,10 @@ LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lan
     }
     return result;
 }
+
+LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane)
+{
+    LogEventBuffer buffer = matchingEvents(sessionBuffer, lane);
+    trimFront(buffer, LaneModel::normalizedHistoryLimit(lane.retentionHistoryLimit));
+    return buffer;
+}

@@ -59,6 +59,9 @@ struct LaneIngestionState {
     // Every lane, paused or not, with its normalised retention limit.
     static LaneRetentionLimits retentionLimits(const QList<LaneModel> &lanes, qint64 sessionLimit);
 
+    // The step is synchronous, so a window may move its buffers in and take them back afterwards;
+    // a copy works too, but then every lane that receives entries copies its pointers once.
+    //
     // Appends the batch to the session buffer and each entry to the buffers of the lanes it
     // matches, except lanes in `skip` (paused lanes keep their buffers exactly). A lane's limit
     // comes from `laneLimits` (1000 when missing) normalised again. Each lane that received
@@ -74,3 +77,6 @@ struct LaneIngestionState {
 // The entries of `events`, in order, that match the lane's predicate; empty for an invalid
 // lane. Used to refill an edited lane from the session buffer.
 LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane);
+// An edited or duplicated lane's new buffer: its matches in the session buffer, the newest up to
+// its normalised retention limit.
+LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane);

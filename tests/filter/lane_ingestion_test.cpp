@@ -277,6 +277,14 @@ TEST(LaneIngestion, MatchingEventsRefillsALane)
     EXPECT_EQ(ids(errors), (QStringList{"e0", "e1", "e2", "e3", "e4"}));
     EXPECT_EQ(errors[2].get(), session[2000].get());
     EXPECT_EQ(matchingEvents(session, lane("TRUEPREDICATE")).size(), 32005);
+
+    const LogEventBuffer refilled = refilledLaneBuffer(session, lane("TRUEPREDICATE", 2500));
+    ASSERT_EQ(refilled.size(), 2000);
+    EXPECT_EQ(refilled.front().get(), session[30005].get());
+    EXPECT_EQ(refilled.back().get(), session.back().get());
+    // A stored limit of 3 acts as 10.
+    EXPECT_EQ(ids(refilledLaneBuffer(session, lane("messageType == \"error\"", 3))),
+              (QStringList{"e0", "e1", "e2", "e3", "e4"}));
 }
 
 TEST(LogArchiveQuery, CombinedPredicateAlwaysParses)
