@@ -40,8 +40,9 @@
 // Parsing does the work once: constants are folded for their comparison's modifiers, regular
 // expressions compiled, key paths resolved to slots, comparisons of two constants decided.
 // Evaluating allocates nothing, except when a record folds a non-ASCII text for the first time
-// and inside QRegularExpression for MATCHES. A parsed predicate is immutable and may be
-// evaluated from several threads at once (each with its own records).
+// and inside QRegularExpression for MATCHES. A parsed predicate is immutable and cheap to copy
+// (copies share one tree); it is evaluated on the thread that uses it, and a thread that needs
+// its own parses its own.
 //
 // Nesting (parentheses, NOT, aggregates) is bounded by maxNestingDepth; long AND/OR chains are
 // flat n-ary nodes and have no bound.

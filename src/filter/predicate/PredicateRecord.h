@@ -46,23 +46,16 @@ struct PredicateValue {
     {
     }
     static PredicateValue absent() { return {}; }
-    static PredicateValue null()
-    {
-        PredicateValue v;
-        v.kind = Kind::Null;
-        return v;
-    }
+    static PredicateValue null() { return PredicateValue(Kind::Null); }
     static PredicateValue fromBool(bool b)
     {
-        PredicateValue v;
-        v.kind = Kind::Bool;
+        PredicateValue v(Kind::Bool);
         v.boolean = b;
         return v;
     }
     static PredicateValue fromInt(std::int64_t i)
     {
-        PredicateValue v;
-        v.kind = Kind::Int;
+        PredicateValue v(Kind::Int);
         v.int64 = i;
         return v;
     }
@@ -71,22 +64,19 @@ struct PredicateValue {
     {
         if (u <= std::uint64_t(INT64_MAX))
             return fromInt(std::int64_t(u));
-        PredicateValue v;
-        v.kind = Kind::UInt;
+        PredicateValue v(Kind::UInt);
         v.uint64 = u;
         return v;
     }
     static PredicateValue fromDouble(double d)
     {
-        PredicateValue v;
-        v.kind = Kind::Double;
+        PredicateValue v(Kind::Double);
         v.real = d;
         return v;
     }
     static PredicateValue fromText(QStringView t)
     {
-        PredicateValue v;
-        v.kind = Kind::Text;
+        PredicateValue v(Kind::Text);
         v.text = t;
         return v;
     }
@@ -96,6 +86,13 @@ struct PredicateValue {
     {
         return kind == Kind::Int || kind == Kind::UInt || kind == Kind::Double
             || kind == Kind::Bool;
+    }
+
+private:
+    explicit PredicateValue(Kind k)
+        : kind(k)
+        , int64(0)
+    {
     }
 };
 
