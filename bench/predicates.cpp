@@ -1,8 +1,8 @@
 // Lane predicate evaluation, the per-batch cost of live ingestion:
 // (a) a 2,000-entry batch against the sixteen lanes of the synthetic-load window;
 // (b) 32,000 entries (a full session buffer) against one four-clause compiled predicate.
+#include "filter/LogEventPredicateRecord.h"
 #include "filter/PredicateCompiler.h"
-#include "filter/predicate/NSPredicateFormatCatcher.h"
 #include "model/FieldConfig.h"
 #include "model/LogEvent.h"
 
@@ -12,34 +12,6 @@
 #include <vector>
 
 namespace {
-
-const PredicateKeyTable &entryKeys()
-{
-    static const PredicateKeyTable keys(
-        {"messageType", "eventMessage", "processImagePath", "senderImagePath", "subsystem",
-            "category", "volatile", "processID", "threadID", "activityIdentifier"});
-    return keys;
-}
-
-// The entry's key values, set slot by slot; the folded texts are computed once per entry and
-// shared by every lane.
-void load(PredicateValueRecord &record, const LogEvent &e)
-{
-    record.clear();
-    record.setText(0, e.messageType);
-    record.setText(1, e.eventMessage);
-    record.setText(2, e.processImagePath);
-    record.setText(3, e.senderImagePath);
-    record.setText(4, e.subsystem);
-    record.setText(5, e.category);
-    record.setBool(6, e.isVolatile);
-    if (e.processID)
-        record.setInt(7, *e.processID);
-    if (e.threadID)
-        record.setInt(8, *e.threadID);
-    if (e.activityIdentifier)
-        record.setInt(9, *e.activityIdentifier);
-}
 
 std::vector<LogEvent> makeEntries(int count)
 {
@@ -122,8 +94,7 @@ std::vector<Predicate> syntheticLoadLanes()
     };
     std::vector<Predicate> lanes;
     for (const QString &text : texts)
-        lanes.push_back(
-            *NSPredicateFormatCatcher::predicateWithFormat(text, nullptr, &entryKeys()));
+        lanes.push_back(*LogEventPredicateRecord::parse(text));
     return lanes;
 }
 
@@ -131,11 +102,12 @@ void BM_SyntheticLoadBatch(benchmark::State &state)
 {
     const std::vector<LogEvent> batch = makeEntries(2000);
     const std::vector<Predicate> lanes = syntheticLoadLanes();
-    PredicateValueRecord record(entryKeys().size());
+    LogEventPredicateRecord record;
     std::int64_t matches = 0;
     for (auto _ : state) {
         for (const LogEvent &entry : batch) {
-            load(record, entry);
+            // One record per entry: its folded texts are computed once and shared by all lanes.
+            record.reset(entry);
             for (const Predicate &lane : lanes)
                 matches += lane.evaluate(record);
         }
@@ -153,13 +125,12 @@ void BM_SessionRefilterFourClauses(benchmark::State &state)
     config.pid = QStringLiteral("42");
     config.subsystem = QStringLiteral("com.apple.CFNetwork");
     config.messageContains = QStringLiteral("timeout");
-    const Predicate predicate = *NSPredicateFormatCatcher::predicateWithFormat(
-        compiledPredicate(config), nullptr, &entryKeys());
-    PredicateValueRecord record(entryKeys().size());
+    const Predicate predicate = *LogEventPredicateRecord::parse(compiledPredicate(config));
+    LogEventPredicateRecord record;
     std::int64_t matches = 0;
     for (auto _ : state) {
         for (const LogEvent &entry : session) {
-            load(record, entry);
+            record.reset(entry);
             matches += predicate.evaluate(record);
         }
         benchmark::DoNotOptimize(matches);
