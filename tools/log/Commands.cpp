@@ -57,7 +57,8 @@ bool endsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::string &path)
+std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::string &path,
+                                                                 const RecordFilter &filter)
 {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
@@ -69,7 +70,7 @@ std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::stri
     if (S_ISREG(st.st_mode)) {
         if (isJournalFile(path)) {
             JournalLocation location{JournalLocation::Kind::files, {}, {path}};
-            return openJournalSource(location);
+            return openJournalSource(location, filter.journalMatches());
         }
         return openNdjsonArchive(path);
     }
@@ -99,7 +100,8 @@ std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::stri
     std::sort(ndjson.begin(), ndjson.end());
     std::vector<std::unique_ptr<EntrySource>> sources;
     if (!journals.empty()) {
-        auto source = openJournalSource({JournalLocation::Kind::files, {}, journals});
+        auto source =
+            openJournalSource({JournalLocation::Kind::files, {}, journals}, filter.journalMatches());
         if (!source)
             return source;
         sources.push_back(std::move(*source));
@@ -181,8 +183,9 @@ int runShow(const Command &command)
     auto filter = RecordFilter::make(command.levels, command.predicates);
     if (!filter)
         return report(exitcode::usage, "invalid predicate: " + filter.error());
-    auto source = command.archive ? openArchive(*command.archive)
-                                  : openJournalSource(journalFromEnvironment());
+    auto source = command.archive
+                      ? openArchive(*command.archive, *filter)
+                      : openJournalSource(journalFromEnvironment(), filter->journalMatches());
     if (!source)
         return reportFailure(source.error());
     auto window = resolveBounds(command.bounds, **source, command.archive.has_value());
@@ -203,7 +206,7 @@ int runCollect(const Command &command)
     auto filter = RecordFilter::make({.info = true, .debug = true}, command.predicates);
     if (!filter)
         return report(exitcode::usage, "invalid predicate: " + filter.error());
-    auto source = openJournalSource(journalFromEnvironment());
+    auto source = openJournalSource(journalFromEnvironment(), filter->journalMatches());
     if (!source)
         return reportFailure(source.error());
     auto window = resolveBounds(command.bounds, **source, false);
@@ -295,6 +298,8 @@ int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
     auto journal = Journal::open(journalFromEnvironment());
     if (!journal)
         return reportFailure(journal.error());
+    // No journal matches here: a tail position taken under matches that nothing satisfies yet
+    // can skip the first entries that arrive.
     sd_journal *j = journal->handle();
     // Only entries added after the start are written.
     int r = sd_journal_seek_tail(j);

@@ -103,6 +103,22 @@ std::expected<Journal, Failure> Journal::open(const JournalLocation &location)
     return Journal(j);
 }
 
+std::expected<void, Failure> Journal::restrict(const std::vector<std::vector<std::string>> &groups)
+{
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0 && sd_journal_add_conjunction(j) < 0)
+            return std::unexpected(Failure{exitcode::other, "cannot combine journal matches"});
+        for (std::size_t a = 0; a < groups[g].size(); ++a) {
+            const std::string &match = groups[g][a];
+            if ((a > 0 && sd_journal_add_disjunction(j) < 0)
+                || sd_journal_add_match(j, match.data(), match.size()) < 0)
+                return std::unexpected(
+                    Failure{exitcode::other, "cannot use the journal match " + match});
+        }
+    }
+    return {};
+}
+
 Journal::~Journal()
 {
     if (j)
@@ -326,11 +342,13 @@ private:
 } // namespace
 
 std::expected<std::unique_ptr<EntrySource>, Failure> openJournalSource(
-    const JournalLocation &location)
+    const JournalLocation &location, const std::vector<std::vector<std::string>> &matches)
 {
     auto journal = Journal::open(location);
     if (!journal)
         return std::unexpected(journal.error());
+    if (auto restricted = journal->restrict(matches); !restricted)
+        return std::unexpected(restricted.error());
     return std::make_unique<JournalSource>(std::move(*journal));
 }
 

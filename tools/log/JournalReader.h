@@ -29,6 +29,8 @@ public:
     ~Journal();
 
     sd_journal *handle() const { return j; }
+    // Restricts the entries to those matching every group (one alternative of each).
+    std::expected<void, Failure> restrict(const std::vector<std::vector<std::string>> &groups);
     // Fills the record from the entry the journal is positioned at.
     std::expected<void, Failure> read(LogRecord &record);
 
@@ -45,7 +47,7 @@ private:
 // The entries of a journal in `show` order: journal order, entries of one microsecond
 // ordered by ID.
 std::expected<std::unique_ptr<EntrySource>, Failure> openJournalSource(
-    const JournalLocation &location);
+    const JournalLocation &location, const std::vector<std::vector<std::string>> &matches = {});
 
 // True when the file starts with the journal file signature.
 bool isJournalFile(const std::string &path);

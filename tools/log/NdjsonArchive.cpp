@@ -45,6 +45,7 @@ public:
                    : size - offset;
             offset += length + (nl ? 1 : 0);
             ++lineNumber;
+            releaseReadPages();
             const std::size_t capacity = static_cast<std::size_t>(base + size - start);
             LineKind kind;
             std::string reason;
@@ -116,7 +117,19 @@ public:
     }
 
 private:
+    // Pages already read are handed back, so a long archive does not stay resident.
+    void releaseReadPages()
+    {
+        constexpr std::size_t step = 32 << 20;
+        if (offset < released + 2 * step)
+            return;
+        const std::size_t upTo = (offset - step) & ~(std::size_t(4095));
+        ::madvise(const_cast<char *>(file->data) + released, upTo - released, MADV_DONTNEED);
+        released = upTo;
+    }
+
     std::unique_ptr<MappedFile> file;
+    std::size_t released = 0;
     NdjsonLineParser parser;
     std::size_t offset = 0;
     std::uint64_t lineNumber = 0;

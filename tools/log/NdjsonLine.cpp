@@ -2,14 +2,15 @@
 
 #include "TimeText.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace quillmere::logtool {
 
 namespace {
 
-using simdjson::ondemand::json_type;
-using simdjson::ondemand::value;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
 
 bool isBlank(char c)
 {
@@ -25,7 +26,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-void readString(value v, std::string &out)
+void readString(element v, std::string &out)
 {
     std::string_view s;
     if (v.get_string().get(s) == simdjson::SUCCESS)
@@ -34,35 +35,40 @@ void readString(value v, std::string &out)
         out.clear();
 }
 
-std::optional<std::int64_t> readInteger(value v)
+std::optional<std::int64_t> readInteger(element v)
 {
-    json_type type;
-    if (v.type().get(type) != simdjson::SUCCESS || type != json_type::number)
-        return std::nullopt;
     std::int64_t n = 0;
+    if (v.type() != element_type::INT64 && v.type() != element_type::UINT64)
+        return std::nullopt;
     if (v.get_int64().get(n) != simdjson::SUCCESS)
         return std::nullopt;
     return n;
 }
 
-// The plain text form of any JSON value: a string unchanged, anything else as written.
-bool readPlain(value v, std::string &out, bool &isString)
+// The plain text form of a JSON value: a string unchanged, a number as its digits, anything
+// else as its JSON text.
+void readPlain(element v, std::string &out, bool &isString)
 {
-    json_type type;
-    if (v.type().get(type) != simdjson::SUCCESS)
-        return false;
-    if (type == json_type::string) {
-        isString = true;
+    isString = v.type() == element_type::STRING;
+    if (isString) {
         readString(v, out);
-        return true;
+        return;
     }
-    isString = false;
-    if (type == json_type::object || type == json_type::array) {
-        out = "";
-        return true; // skipped by the caller's iteration
+    char buf[32];
+    switch (v.type()) {
+    case element_type::INT64: {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.get_int64().value_unsafe());
+        out.assign(buf, r.ptr);
+        return;
     }
-    out.assign(trimmed(v.raw_json_token()));
-    return true;
+    case element_type::UINT64: {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.get_uint64().value_unsafe());
+        out.assign(buf, r.ptr);
+        return;
+    }
+    default:
+        out = simdjson::minify(v);
+    }
 }
 
 } // namespace
@@ -87,12 +93,15 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
         return LineKind::malformed;
     }
     const std::size_t skip = static_cast<std::size_t>(body.data() - data);
-    simdjson::ondemand::document doc;
-    if (parser.iterate(data + skip, body.size(), capacity - skip).get(doc) != simdjson::SUCCESS) {
+    (void)capacity; // the caller guarantees the padding the parser reads past the end
+    simdjson::dom::element doc;
+    if (parser.parse(reinterpret_cast<const std::uint8_t *>(data + skip), body.size(), false)
+            .get(doc)
+        != simdjson::SUCCESS) {
         reason = "not valid JSON";
         return LineKind::malformed;
     }
-    simdjson::ondemand::object object;
+    simdjson::dom::object object;
     if (doc.get_object().get(object) != simdjson::SUCCESS) {
         reason = "not a JSON object";
         return LineKind::malformed;
@@ -105,13 +114,9 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
     bool header = false;
     std::string_view timestamp;
 
-    for (auto field : object) {
-        std::string_view key;
-        if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
-            reason = "not valid JSON";
-            return LineKind::malformed;
-        }
-        value v = field.value();
+    for (const auto field : object) {
+        const std::string_view key = field.key;
+        const element v = field.value;
         if (key == "messageType") {
             std::string_view s;
             if (v.get_string().get(s) == simdjson::SUCCESS) {
@@ -148,9 +153,11 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
         } else if (key == "activityIdentifier") {
             r.activityIdentifier = readInteger(v);
         } else if (key == "traceID") {
-            hasTrace = readPlain(v, r.traceText, r.traceIsString);
+            readPlain(v, r.traceText, r.traceIsString);
+            hasTrace = true;
         } else if (key == "machTimestamp") {
-            r.hasMach = readPlain(v, r.machText, r.machIsString);
+            readPlain(v, r.machText, r.machIsString);
+            r.hasMach = true;
         } else if (key == "bootUUID") {
             readString(v, r.bootUUID);
         } else if (key == "process") {
@@ -158,22 +165,18 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
         } else if (key == "format") {
             header = true;
         } else if (key == "source") {
-            simdjson::ondemand::object src;
+            simdjson::dom::object src;
             if (v.get_object().get(src) == simdjson::SUCCESS) {
                 r.hasSource = true;
-                for (auto sf : src) {
-                    std::string_view sk;
-                    if (sf.unescaped_key().get(sk) != simdjson::SUCCESS)
-                        break;
-                    value sv = sf.value();
-                    if (sk == "file")
-                        readString(sv, r.source.file);
-                    else if (sk == "symbol")
-                        readString(sv, r.source.symbol);
-                    else if (sk == "image")
-                        readString(sv, r.source.image);
-                    else if (sk == "line")
-                        r.source.line = readInteger(sv);
+                for (const auto sf : src) {
+                    if (sf.key == "file")
+                        readString(sf.value, r.source.file);
+                    else if (sf.key == "symbol")
+                        readString(sf.value, r.source.symbol);
+                    else if (sf.key == "image")
+                        readString(sf.value, r.source.image);
+                    else if (sf.key == "line")
+                        r.source.line = readInteger(sf.value);
                 }
             }
         }

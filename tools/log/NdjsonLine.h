@@ -28,7 +28,7 @@ public:
                    std::string &reason);
 
 private:
-    simdjson::ondemand::parser parser;
+    simdjson::dom::parser parser;
     std::string padded;
 };
 

@@ -216,6 +216,83 @@ std::expected<RecordFilter, std::string> RecordFilter::make(
     return RecordFilter(levels, std::move(compiled));
 }
 
+namespace {
+
+// The journal fields an equality on `slot` can be answered from, as alternatives.
+std::vector<std::string> journalFieldsFor(int slot, const PredicateConstant &constant)
+{
+    std::string text;
+    if (constant.kind == PredicateValue::Kind::Text)
+        text = constant.text.toStdString();
+    else if (constant.kind == PredicateValue::Kind::Int)
+        text = std::to_string(constant.int64);
+    else
+        return {};
+    switch (slot) {
+    case eventMessageSlot:
+        return constant.kind == PredicateValue::Kind::Text ? std::vector{"MESSAGE=" + text}
+                                                           : std::vector<std::string>{};
+    case subsystemSlot:
+        return {"LOG_SUBSYSTEM=" + text, "_SYSTEMD_UNIT=" + text, "_SYSTEMD_USER_UNIT=" + text};
+    case categorySlot:
+        return {"LOG_CATEGORY=" + text, "SYSLOG_IDENTIFIER=" + text};
+    case processIDSlot:
+        if (constant.kind != PredicateValue::Kind::Int)
+            return {};
+        return {"_PID=" + text, "SYSLOG_PID=" + text};
+    case threadIDSlot:
+        if (constant.kind != PredicateValue::Kind::Int)
+            return {};
+        return {"TID=" + text};
+    case messageTypeSlot:
+        if (text == "Fault")
+            return {"PRIORITY=0", "PRIORITY=1", "PRIORITY=2"};
+        if (text == "Error")
+            return {"PRIORITY=3"};
+        if (text == "Info")
+            return {"PRIORITY=6"};
+        if (text == "Debug")
+            return {"PRIORITY=7"};
+        return {}; // Default also covers entries without a priority
+    default:
+        return {};
+    }
+}
+
+void collectMatches(const PredicateNode &node, std::vector<std::vector<std::string>> &groups)
+{
+    if (node.kind() == PredicateNode::Kind::And) {
+        for (const auto &child : node.subpredicates())
+            collectMatches(child, groups);
+        return;
+    }
+    if (node.kind() != PredicateNode::Kind::Comparison
+        || node.operatorType() != PredicateOperator::EqualTo
+        || node.options() != PredicateFold::None)
+        return;
+    const PredicateExpression *key = &node.lhs();
+    const PredicateExpression *constant = &node.rhs();
+    if (key->kind() != PredicateExpression::Kind::KeyPath)
+        std::swap(key, constant);
+    if (key->kind() != PredicateExpression::Kind::KeyPath
+        || constant->kind() != PredicateExpression::Kind::Constant
+        || key->keyPath().contains(QLatin1Char('.')))
+        return;
+    auto fields = journalFieldsFor(recordKeys().slotForKey(key->keyPath()), constant->constant());
+    if (!fields.empty())
+        groups.push_back(std::move(fields));
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> RecordFilter::journalMatches() const
+{
+    std::vector<std::vector<std::string>> groups;
+    for (const auto &p : compiled->predicates)
+        collectMatches(p.root(), groups);
+    return groups;
+}
+
 bool RecordFilter::matches(const LogRecord &record) const
 {
     if (!levels.contains(record.level))

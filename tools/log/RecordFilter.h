@@ -23,6 +23,11 @@ public:
 
     bool matches(const LogRecord &record) const;
 
+    // Journal field matches that every entry this filter accepts satisfies: groups that must
+    // all hold, each a list of "FIELD=value" alternatives. The journal's indexes then skip most
+    // other entries; matches() still decides. Empty when the predicates give no such match.
+    std::vector<std::vector<std::string>> journalMatches() const;
+
 private:
     struct Compiled;
     RecordFilter(LevelSet levels, std::unique_ptr<Compiled> compiled);
