@@ -106,9 +106,12 @@ struct Archives
     bool journalReady = false;
 };
 
+bool archivesMade = false;
+
 Archives &archives()
 {
     static Archives a = [] {
+        archivesMade = true;
         Archives a;
         char pattern[] = "/tmp/quillmere-bench-XXXXXX";
         a.dir = ::mkdtemp(pattern);
@@ -360,7 +363,7 @@ struct Cleanup
     ~Cleanup()
     {
         std::error_code ignored;
-        if (!archives().dir.empty())
+        if (archivesMade && !archives().dir.empty())
             fs::remove_all(archives().dir, ignored);
     }
 };

@@ -292,6 +292,8 @@ int streamFeed(const std::string &path, const RecordFilter &filter, RecordSerial
     }
 }
 
+constexpr std::uint64_t journalPollMicros = 20'000;
+
 int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
                   std::optional<DeviceWatch> &device)
 {
@@ -318,9 +320,10 @@ int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
                                        std::string("journal read failed: ") + std::strerror(-r));
         if (r == 0) {
             out.flush();
-            const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(
-                DeviceWatch::interval);
-            r = sd_journal_wait(j, static_cast<std::uint64_t>(wait.count()));
+            // journald announces appended entries to inotify watchers only every quarter of a
+            // second; the entries themselves are visible in the shared mapping at once, so a
+            // short wait keeps a live line's delay well below that.
+            r = sd_journal_wait(j, journalPollMicros);
             // SD_JOURNAL_INVALIDATE (files added or rotated) needs nothing: reading goes on.
             if (r < 0)
                 return report(exitcode::ioError,

@@ -29,6 +29,12 @@ EntryLevel levelFromMessageType(std::string_view text)
 
 std::optional<EntryLevel> parseLevelWord(std::string_view text)
 {
+    // The tool's own spelling first: archives written by it need no case folding.
+    for (auto level : {EntryLevel::defaultLevel, EntryLevel::info, EntryLevel::debug,
+                       EntryLevel::error, EntryLevel::fault}) {
+        if (text == messageTypeText(level))
+            return level;
+    }
     auto is = [&](std::string_view word) {
         return text.size() == word.size()
                && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
