@@ -47,7 +47,7 @@ std::vector<DocumentFolder::Entry> DocumentFolder::list() const
 {
     std::vector<std::pair<QString, Entry>> named;
     const QDir dir(folder);
-    if (!dir.exists())
+    if (folder.isEmpty() || !dir.exists())
         return {};
     const QFileInfoList infos = dir.entryInfoList(everyEntry, QDir::NoSort);
     for (const QFileInfo &info : infos) {
@@ -111,7 +111,7 @@ std::optional<QByteArray> DocumentFolder::read(const QUuid &id) const
 std::expected<void, StoreError> DocumentFolder::write(const QUuid &id, const QByteArray &bytes) const
 {
     const QString canonical = QDir(folder).filePath(fileName(id));
-    if (!QFileInfo(folder).isDir())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return std::unexpected(StoreError{StoreError::Kind::writing,
                                           QStringLiteral("The folder %1 does not exist.").arg(folder)});
     if (auto written = AtomicFile::write(canonical, bytes); !written)
