@@ -22,24 +22,29 @@ std::unexpected<Error> wrongType(const QString &key, const char *expected)
 }
 
 // Strict readers: an absent key or JSON null gives none; a value of another type is an error.
-std::expected<std::optional<QString>, Error> readText(const QJsonObject &o, const QString &key)
+template <QJsonValue::Type type, typename T>
+std::expected<std::optional<T>, Error> readValue(const QJsonObject &o, const QString &key,
+                                                 const char *expected)
 {
     const QJsonValue v = o.value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    if (!v.isString())
-        return wrongType(key, "text");
-    return v.toString();
+    if (v.type() != type)
+        return wrongType(key, expected);
+    if constexpr (std::is_same_v<T, bool>)
+        return v.toBool();
+    else
+        return v.toString();
+}
+
+std::expected<std::optional<QString>, Error> readText(const QJsonObject &o, const QString &key)
+{
+    return readValue<QJsonValue::String, QString>(o, key, "text");
 }
 
 std::expected<std::optional<bool>, Error> readBool(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isBool())
-        return wrongType(key, "a boolean");
-    return v.toBool();
+    return readValue<QJsonValue::Bool, bool>(o, key, "a boolean");
 }
 
 std::expected<std::optional<qint64>, Error> readInteger(const QJsonObject &o, const QString &key)
