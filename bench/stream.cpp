@@ -106,8 +106,12 @@ void BM_StalledConsumer(benchmark::State &state)
         LogStreamProcess process(scheduler);
         auto [stream, sink] = LogLineSink::create();
         Run run;
-        QObject::connect(stream.get(), &LogLineStream::linesReceived,
-                         [&](const LogLines &lines) { run.lines += lines.size(); });
+        qint64 backlog = -1;
+        QObject::connect(stream.get(), &LogLineStream::linesReceived, [&](const LogLines &lines) {
+            if (backlog < 0)
+                backlog = lines.size();
+            run.lines += lines.size();
+        });
         QObject::connect(stream.get(), &LogLineStream::finished, [&] { run.finished = true; });
         const double before = residentMiB();
         process.start(sink, fakeChild, {});
@@ -120,6 +124,8 @@ void BM_StalledConsumer(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(double(drain.nsecsElapsed()) / 1e9);
         state.counters["lines"] = double(run.lines);
+        // Lines queued while the main thread was blocked, delivered as one batch.
+        state.counters["backlog_lines"] = double(backlog);
         state.counters["rss_growth_MiB"] = stalled - before;
         state.counters["bytes_per_line"] = (stalled - before) * 1024 * 1024 / double(run.lines);
         state.counters["drain_ms"] = double(drain.nsecsElapsed()) / 1e6;

@@ -25,15 +25,18 @@ bool LineCollector::matchesAnchor(const LogEvent &event) const
     return true;
 }
 
-void LineCollector::consumeLine(QByteArrayView line)
+bool LineCollector::isComplete() const
 {
-    if (line.isEmpty())
-        return;
-    const bool keepsFirst = query.anchor.kind() == LogArchiveAnchor::Kind::After;
     // Output comes oldest first: once the oldest entries after the cursor are in, later ones
     // cannot be kept.
-    if (keepsFirst && qint64(kept.size()) >= capacity)
+    return query.anchor.kind() == LogArchiveAnchor::Kind::After && qint64(kept.size()) >= capacity;
+}
+
+void LineCollector::consumeLine(QByteArrayView line)
+{
+    if (line.isEmpty() || isComplete())
         return;
+    const bool keepsFirst = query.anchor.kind() == LogArchiveAnchor::Kind::After;
     auto event = LogEvent::fromNdjsonLine(std::string_view(line.data(), size_t(line.size())));
     if (!event || !matchesAnchor(*event))
         return;
@@ -82,7 +85,12 @@ LogArchivePageResult runLogShow(const QString &tool, const QStringList &argument
     QByteArray errorBytes;
     bool terminated = false;
     bool killed = false;
+    bool stoppedComplete = false;
     for (;;) {
+        if (collector.isComplete() && !stoppedComplete && !control.cancelled) {
+            process.kill();
+            stoppedComplete = true;
+        }
         if (control.cancelled && !terminated) {
             process.terminate();
             terminated = true;
@@ -109,7 +117,7 @@ LogArchivePageResult runLogShow(const QString &tool, const QStringList &argument
     if (control.cancelled)
         return std::unexpected(LogArchiveReadError::cancellation());
     const ChildExit exit = childExit(process);
-    if (exit.succeeded())
+    if (exit.succeeded() || stoppedComplete)
         return page;
     const QString text = trimmedErrorText(errorBytes);
     if (exit.bySignal) {

@@ -19,6 +19,8 @@ public:
     QList<LogEventPtr> finish();
 
     bool matchesAnchor(const LogEvent &event) const;
+    // True once no later line can change the page: the first entries after the cursor are in.
+    bool isComplete() const;
 
 private:
     void consumeLine(QByteArrayView line);
@@ -39,6 +41,7 @@ struct LogShowRunControl {
 
 // Runs the log tool once on the calling thread and collects its page. The run counts as
 // cancelled only when `control` asked for it; a tool that dies of a signal by itself fails
-// with the signal and its error text.
+// with the signal and its error text. Once the page is complete the tool is stopped, since the
+// rest of its output could not be kept.
 LogArchivePageResult runLogShow(const QString &tool, const QStringList &arguments,
                                 const LogArchiveQuery &query, const LogShowRunControl &control);

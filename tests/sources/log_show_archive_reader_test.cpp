@@ -357,6 +357,20 @@ TEST_F(ShowRun, SuccessGivesTheEntriesAndIgnoresErrorText)
     EXPECT_EQ(ids(*result), (QStringList{"a-1", "b-1"}));
 }
 
+TEST_F(ShowRun, CompletePageAfterTheCursorStopsTheToolEarly)
+{
+    FakeChild::install(Script()
+                           .out(entryLine(noon, "a") + "\n" + entryLine(noon + 1s, "b") + "\n" +
+                                entryLine(noon + 2s, "c") + "\n")
+                           .ignoreTerm()
+                           .hang(),
+                       folder.filePath("record"));
+    const auto result = runLogShow(FakeChild::program(), {"show"},
+                                   queryWith(LogArchiveAnchor::after({noon, "a-1"}), 2), control);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(ids(*result), (QStringList{"b-1", "c-1"}));
+}
+
 TEST_F(ShowRun, LaunchFailureIsAQueryFailure)
 {
     const auto result = runLogShow(folder.filePath("absent"), {"show"},
