@@ -1,0 +1,228 @@
+// A synthetic firehose streamed into a window with the sixteen synthetic-load lanes, headless.
+// A producer thread writes ndjson lines into the window's line stream at a fixed rate, as the
+// stream I/O thread would; the main thread parses, batches, ingests and keeps every lane's rows
+// current, as it does under the lane views. Reported per rate:
+//   busy      share of wall time the main thread spent on the CPU
+//   flushMax  the longest flush (one drain of the pending queue into the lanes, rows included)
+//   flushMean the mean flush
+//   offered   lines written into the stream per second
+#include "session/WindowViewModel.h"
+#include "sources/LogStreamProviding.h"
+#include "storage/ProfileScenario.h"
+#include "storage/WindowStateStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Times every task it runs for the session: in this bench those are the flushes.
+class TimingScheduler final : public Scheduler {
+public:
+    TaskID schedule(Duration delay, QObject *context, std::function<void()> task) override
+    {
+        return timers.schedule(delay, context, [this, task = std::move(task)] {
+            QElapsedTimer timer;
+            timer.start();
+            task();
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            worst = std::max(worst, ms);
+            total += ms;
+            ++count;
+        });
+    }
+    void cancel(TaskID id) override { timers.cancel(id); }
+    TimePoint now() const override { return timers.now(); }
+
+    double worst = 0;
+    double total = 0;
+    int count = 0;
+
+private:
+    TimerScheduler timers;
+};
+
+// Lines of a varied log: subsystems, processes and levels that the sixteen lanes select from.
+QByteArray syntheticLine(quint64 n)
+{
+    static const char *subsystems[] = {"com.apple.network",     "com.apple.CFNetwork",
+                                       "com.apple.wifi",        "com.apple.bluetooth",
+                                       "com.apple.defaults",    "com.apple.launchservices",
+                                       "com.apple.runningboard", "com.quillmere.fixture",
+                                       "org.freedesktop.login", "com.example.service"};
+    static const char *processes[] = {"/usr/bin/Finder", "/usr/sbin/bluetoothd",
+                                      "/usr/libexec/runningboardd", "/usr/bin/example"};
+    static const char *levels[] = {"Default", "Info", "Debug", "Error", "Fault"};
+    static const char *messages[] = {"event delivered to client", "connection ready",
+                                     "request finished in 12 ms", "state changed",
+                                     "timer fired"};
+    const int second = int((n / 1000) % 60);
+    return QByteArray(R"({"traceID":)") + QByteArray::number(n % 997 + 1)
+           + R"(,"machTimestamp":)" + QByteArray::number(n + 1000000)
+           + R"(,"timestamp":"2026-12-18 10:00:)" + QByteArray::number(second).rightJustified(2, '0')
+           + R"(.123456+0000","messageType":")" + levels[n % 5] + R"(","subsystem":")"
+           + subsystems[n % 10] + R"(","category":"general","processImagePath":")"
+           + processes[n % 4] + R"(","senderImagePath":"/usr/lib/libexample.dylib","processID":)"
+           + QByteArray::number(100 + n % 7) + R"(,"threadID":)" + QByteArray::number(n % 31)
+           + R"(,"eventMessage":")" + messages[n % 5] + R"( #)" + QByteArray::number(n)
+           + R"("})";
+}
+
+// A streamer whose stream is fed by a thread at a fixed rate.
+class FirehoseStreamer final : public LogStreamProviding {
+public:
+    explicit FirehoseStreamer(int rate) : rate(rate) {}
+    ~FirehoseStreamer() override { stop(); }
+
+    std::unique_ptr<LogLineStream> hostStream(LogStreamLevel,
+                                              const std::optional<QString> &) override
+    {
+        auto [stream, sink] = LogLineSink::create();
+        running = true;
+        producer = std::thread([this, sink = sink] {
+            const auto start = std::chrono::steady_clock::now();
+            while (running) {
+                const double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count();
+                const auto due = quint64(elapsed * rate);
+                LogLines lines;
+                for (quint64 n = writtenCount; n < due; ++n)
+                    lines.append(syntheticLine(n));
+                writtenCount = std::max<quint64>(writtenCount, due);
+                if (!lines.isEmpty())
+                    sink->yield(std::move(lines));
+                std::this_thread::sleep_for(2ms);
+            }
+            sink->finish();
+        });
+        return std::move(stream);
+    }
+    std::unique_ptr<LogLineStream> processStream(const QString &, const QStringList &) override
+    {
+        return nullptr;
+    }
+    void stop() override
+    {
+        running = false;
+        if (producer.joinable())
+            producer.join();
+    }
+    void setTerminationHandler(TerminationHandler) override {}
+
+    quint64 written() const { return writtenCount; }
+
+private:
+    int rate;
+    std::atomic<quint64> writtenCount{0};
+    std::atomic<bool> running{false};
+    std::thread producer;
+};
+
+class NullStore final : public WindowStateStoreProtocol {
+public:
+    std::optional<WindowState> load(const QUuid &) const override { return std::nullopt; }
+    QList<WindowState> loadAll() const override { return {}; }
+    QList<QUuid> storedWindowIDs() const override { return {}; }
+    std::expected<void, StoreError> save(const WindowState &) override { return {}; }
+    std::expected<void, StoreError> remove(const QUuid &) override { return {}; }
+};
+
+class NoSettings final : public SessionSettings {
+public:
+    bool promptIfSimulatorDisconnects() const override { return false; }
+};
+
+class NoEnvironment final : public SessionEnvironment {
+public:
+    std::optional<QString> variable(const QString &) const override { return std::nullopt; }
+};
+
+void BM_SessionIngest(benchmark::State &state)
+{
+    const int rate = int(state.range(0));
+    const auto duration = std::chrono::milliseconds(state.range(1));
+    for (auto _ : state) {
+        TimingScheduler scheduler;
+        NullStore store;
+        NoSettings settings;
+        NoEnvironment environment;
+        auto streamer = std::make_shared<FirehoseStreamer>(rate);
+
+        WindowState document = syntheticLoadWindowState();
+        document.baseUsesGlobalLogStream = true;
+        WindowViewModel::Services services;
+        services.store = &store;
+        services.logStreamer = streamer;
+        services.scheduler = &scheduler;
+        services.settings = &settings;
+        services.environment = &environment;
+        WindowViewModel session(document, services);
+
+        // What the lane views do: read a lane's rows whenever they change.
+        const QList<LaneModel> lanes = session.visibleLanes();
+        auto readRows = [&](const QUuid &id) {
+            for (const LaneModel &lane : lanes) {
+                if (lane.id == id)
+                    benchmark::DoNotOptimize(session.visibleRows(lane).size());
+            }
+        };
+        QObject::connect(&session, &WindowViewModel::laneRowsReset, readRows);
+        QObject::connect(&session, &WindowViewModel::laneRowsAppended,
+                         [&](const QUuid &id, WindowViewModel::RowsDelta) { readRows(id); });
+        session.startStreaming();
+        const double cpuStart = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double cpu = threadCpuSeconds() - cpuStart;
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        session.stopStreaming();
+
+        state.SetIterationTime(seconds);
+        state.counters["busy"] = cpu / seconds;
+        state.counters["flushMax_ms"] = scheduler.worst;
+        state.counters["flushMean_ms"] = scheduler.count ? scheduler.total / scheduler.count : 0;
+        state.counters["flushes"] = scheduler.count;
+        state.counters["sessionBuffer"] = double(session.sessionEventBuffer().size());
+        state.counters["offered_per_s"] = double(streamer->written()) / seconds;
+    }
+}
+
+BENCHMARK(BM_SessionIngest)
+    ->Args({20000, 5000})
+    ->Args({100000, 5000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

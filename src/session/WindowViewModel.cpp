@@ -1,0 +1,845 @@
+#include "session/WindowViewModel.h"
+
+#include "filter/PredicateText.h"
+#include "model/TimestampText.h"
+#include "storage/WindowNames.h"
+#include "sources/ToolPaths.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString disableStreamingVariable = QStringLiteral("QUILLMERE_DISABLE_STREAMING");
+
+} // namespace
+
+WindowViewModel::WindowViewModel(const WindowState &document, Services s, QObject *parent)
+    : QObject(parent), services(std::move(s))
+{
+    Q_ASSERT(services.store && services.logStreamer && services.scheduler && services.settings
+             && services.environment);
+    if (!services.simulatorRunnerPath)
+        services.simulatorRunnerPath = [] { return ToolPaths::simulatorRunner(); };
+
+    Normalised normalised = normalise(document);
+    doc = std::move(normalised.document);
+    for (const LaneModel &lane : doc.lanes) {
+        buffers.insert(lane.id, {});
+        if (lane.isVisible)
+            followLive.insert(lane.id);
+    }
+    rebuildEvaluators();
+    if (normalised.asksForSave)
+        scheduleSave();
+}
+
+// Nothing to cancel here: closing the window has already stopped or performed every job, and
+// jobs still scheduled are bound to this object and are dropped with it.
+WindowViewModel::~WindowViewModel() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Small setters that notify only on a real change.
+
+void WindowViewModel::setStreamError(std::optional<QString> value)
+{
+    if (streamErrorText == value)
+        return;
+    streamErrorText = std::move(value);
+    emit streamErrorChanged();
+}
+
+void WindowViewModel::setSaveError(std::optional<QString> value)
+{
+    if (saveErrorValue == value)
+        return;
+    saveErrorValue = std::move(value);
+    emit saveErrorChanged();
+}
+
+void WindowViewModel::setHasUserEdits(bool value)
+{
+    if (userEdits == value)
+        return;
+    userEdits = value;
+    emit hasUserEditsChanged();
+}
+
+void WindowViewModel::setIsStreaming(bool value)
+{
+    if (streaming == value)
+        return;
+    streaming = value;
+    emit isStreamingChanged();
+}
+
+void WindowViewModel::setStreamStopRequested(bool value)
+{
+    if (stopRequested == value)
+        return;
+    stopRequested = value;
+    emit streamStopRequestedChanged();
+}
+
+void WindowViewModel::setSimulatorDisconnected(bool value)
+{
+    if (simDisconnected == value)
+        return;
+    simDisconnected = value;
+    emit simulatorDisconnectedChanged();
+}
+
+void WindowViewModel::setSimulatorDisconnectPrompt(bool value)
+{
+    if (simDisconnectPrompt == value)
+        return;
+    simDisconnectPrompt = value;
+    emit simulatorDisconnectPromptChanged();
+}
+
+void WindowViewModel::setOnOpenBaseFilterSheet(std::function<void()> action)
+{
+    openBaseFilterSheet = std::move(action);
+    emit onOpenBaseFilterSheetChanged();
+}
+
+void WindowViewModel::bumpStreamGeneration()
+{
+    ++streamGen;
+    emit streamGenerationChanged();
+}
+
+void WindowViewModel::bumpIngestGeneration()
+{
+    ++ingestGen;
+    emit ingestGenerationChanged();
+}
+
+void WindowViewModel::bumpSaveGeneration()
+{
+    ++saveGen;
+    emit saveGenerationChanged();
+}
+
+void WindowViewModel::bumpLaneScrollToken(const QUuid &laneID)
+{
+    ++laneScrollTokens[laneID];
+    emit laneScrollToLiveTokenChanged(laneID);
+}
+
+void WindowViewModel::addFollowedLane(const QUuid &laneID)
+{
+    followLive.insert(laneID);
+    emit followLiveLaneIDsChanged();
+}
+
+void WindowViewModel::rebuildEvaluators()
+{
+    auto [evaluators, errors] = LanePredicateEvaluator::makeEvaluators(doc.lanes);
+    laneEvaluators = std::move(evaluators);
+    emit evaluatorsChanged();
+    if (predicateErrors != errors) {
+        predicateErrors = std::move(errors);
+        emit predicateErrorByLaneChanged();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document and lifecycle
+
+WindowViewModel::Normalised WindowViewModel::normalise(WindowState state)
+{
+    LaneModel::recompilePredicates(state.lanes);
+    state.syncBasePredicate();
+    const bool archive = state.logSource == SessionLogSource::logArchive;
+    const bool candidate = archive && !state.baseUsesGlobalLogStream;
+    if (archive && !isMeaningfulPredicate(state.basePredicate))
+        state.baseUsesGlobalLogStream = true;
+    const bool asks = candidate && state.baseUsesGlobalLogStream;
+    return {std::move(state), asks};
+}
+
+bool WindowViewModel::isArchive() const
+{
+    return doc.logSource == SessionLogSource::logArchive;
+}
+
+bool WindowViewModel::mayStreamByBaseFilter() const
+{
+    return isMeaningfulPredicate(doc.basePredicate) || doc.baseUsesGlobalLogStream;
+}
+
+bool WindowViewModel::rename(const QString &proposed)
+{
+    const QString name = proposed.trimmed();
+    if (name.isEmpty() || name == doc.name)
+        return false;
+    const bool untitled = numericNameSuffix(name, WindowNames::untitledPrefix).has_value();
+    if (untitled) {
+        if (doc.isSavedLayout || services.store->windowNames(doc.id).contains(name))
+            return false;
+    } else if (services.store->savedLayoutNames(doc.id).contains(name)) {
+        return false;
+    }
+    doc.name = name;
+    emit documentChanged();
+    doc.isSavedLayout = !untitled;
+    emit documentChanged();
+    setHasUserEdits(true);
+    scheduleSave();
+    return true;
+}
+
+void WindowViewModel::replaceDocument(const WindowState &state)
+{
+    Normalised normalised = normalise(state);
+    const bool changed = !(doc == normalised.document);
+    doc = std::move(normalised.document);
+    if (changed)
+        emit documentChanged();
+    if (normalised.asksForSave)
+        scheduleSave();
+}
+
+void WindowViewModel::resetSession()
+{
+    bumpIngestGeneration();
+    cancelFlushTask();
+    pending.clear();
+    emit pendingEventsChanged();
+
+    buffers = {};
+    emit laneBuffersChanged();
+    sessionBuffer = {};
+    emit sessionEventBufferChanged();
+
+    for (const LaneModel &lane : doc.lanes) {
+        buffers.insert(lane.id, {});
+        if (lane.isVisible)
+            followLive.insert(lane.id);
+    }
+    emit laneBuffersChanged();
+    emit followLiveLaneIDsChanged();
+
+    cancelArchiveTasks();
+    setStreamError(std::nullopt);
+
+    archiveCleared.clear();
+    emit laneArchiveClearedChanged();
+    reachedArchiveStart.clear();
+    emit laneReachedArchiveStartChanged();
+    reachedArchiveEnd.clear();
+    emit laneReachedArchiveEndChanged();
+    visibleAnchorDate.clear();
+    emit laneVisibleAnchorDateChanged();
+    visibleEventID.clear();
+    emit laneVisibleEventIDChanged();
+    pinnedToTail.clear();
+    emit lanePinnedToTailChanged();
+    awaitingTailPin.clear();
+    emit laneAwaitingTailPinChanged();
+
+    if (isArchive()) {
+        followLive.clear();
+        emit followLiveLaneIDsChanged();
+    }
+    rebuildEvaluators();
+    invalidateDisplayCache();
+}
+
+void WindowViewModel::clearBuffers()
+{
+    if (isArchive()) {
+        cancelArchiveTasks();
+        QSet<QUuid> all;
+        for (const LaneModel &lane : doc.lanes)
+            all.insert(lane.id);
+        if (archiveCleared != all) {
+            archiveCleared = std::move(all);
+            emit laneArchiveClearedChanged();
+        }
+        sessionBuffer.clear();
+        emit sessionEventBufferChanged();
+        for (const LaneModel &lane : doc.lanes)
+            buffers.insert(lane.id, {});
+        emit laneBuffersChanged();
+    } else {
+        bumpIngestGeneration();
+        cancelFlushTask();
+        pending.clear();
+        emit pendingEventsChanged();
+        sessionBuffer.clear();
+        emit sessionEventBufferChanged();
+        for (auto it = buffers.begin(); it != buffers.end(); ++it)
+            *it = {};
+        emit laneBuffersChanged();
+    }
+    invalidateDisplayCache();
+}
+
+void WindowViewModel::setWindowFrame(double x, double y, double width, double height)
+{
+    // std::round takes halves away from zero, as stored frames require.
+    const WindowFrameCodable frame{std::round(x), std::round(y), std::round(width),
+                                   std::round(height)};
+    if (doc.windowFrame && *doc.windowFrame == frame)
+        return;
+    doc.windowFrame = frame;
+    emit documentChanged();
+    scheduleSave();
+}
+
+QList<LaneModel> WindowViewModel::visibleLanes() const
+{
+    QList<LaneModel> lanes = doc.lanes;
+    std::stable_sort(lanes.begin(), lanes.end(),
+                     [](const LaneModel &a, const LaneModel &b) { return a.order < b.order; });
+    lanes.removeIf([](const LaneModel &lane) { return !lane.isVisible; });
+    return lanes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving and closing
+
+void WindowViewModel::cancelSaveTask(bool forget)
+{
+    if (!saveTask)
+        return;
+    services.scheduler->cancel(*saveTask);
+    if (forget) {
+        saveTask.reset();
+        emit saveTaskChanged();
+    }
+}
+
+void WindowViewModel::scheduleSave()
+{
+    // A closed window's document has been written or deleted for good.
+    if (closed)
+        return;
+    cancelSaveTask(false);
+    bumpSaveGeneration();
+    const quint64 generation = saveGen;
+    saveTask = services.scheduler->schedule(saveDelay, this, [this, generation] {
+        saveTask.reset();
+        emit saveTaskChanged();
+        if (saveGen != generation)
+            return;
+        performSave(generation);
+    });
+    emit saveTaskChanged();
+}
+
+void WindowViewModel::performSave(quint64 generation)
+{
+    const bool saved = services.store->save(doc).has_value();
+    if (saveGen != generation)
+        return;
+    setSaveError(saved ? std::nullopt : std::optional<QString>(saveErrorText));
+}
+
+void WindowViewModel::saveNow()
+{
+    cancelSaveTask(true);
+    bumpSaveGeneration();
+    performSave(saveGen);
+}
+
+void WindowViewModel::markSaveFailed()
+{
+    cancelSaveTask(true);
+    bumpSaveGeneration();
+    setHasUserEdits(true);
+    setSaveError(saveErrorText);
+}
+
+void WindowViewModel::markSaved()
+{
+    cancelSaveTask(true);
+    bumpSaveGeneration();
+    setSaveError(std::nullopt);
+}
+
+void WindowViewModel::flushPendingNow()
+{
+    while (!pending.isEmpty())
+        drainPendingBatch();
+}
+
+void WindowViewModel::closeSession()
+{
+    if (closed)
+        return;
+    doc.wasOpenAtQuit = false;
+    emit documentChanged();
+    bumpIngestGeneration();
+    stopStreaming();
+    flushPendingNow();
+    clearBuffers();
+    if (doc.isSavedLayout) {
+        saveNow();
+    } else {
+        cancelSaveTask(true);
+        // A file left behind is removed by the store's clean-up at the next launch.
+        (void)services.store->remove(doc.id);
+    }
+    closed = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Live streaming
+
+bool WindowViewModel::streamingDisabledByEnvironment() const
+{
+    return services.environment->variable(disableStreamingVariable) == QStringLiteral("1");
+}
+
+void WindowViewModel::startStreaming()
+{
+    if (closed)
+        return;
+    if (isArchive()) {
+        loadArchiveForAllLanes();
+        return;
+    }
+    if (streamingDisabledByEnvironment() || doc.isPaused || streaming)
+        return;
+    if (!mayStreamByBaseFilter())
+        return;
+    const bool simulator = doc.logSource == SessionLogSource::simulatorStub;
+    if (simulator && (!doc.simulatorDeviceID || doc.lanes.isEmpty()))
+        return;
+    // The device ID comes from a document on disk: one that reads as an option would change
+    // what the runner does, so it is reported like a launch that could not happen.
+    if (simulator && doc.simulatorDeviceID->startsWith(u'-')) {
+        setStreamError(LogStreamError::launchFailed(
+                           QStringLiteral("invalid simulator device ID \"%1\"")
+                               .arg(*doc.simulatorDeviceID))
+                           .description());
+        return;
+    }
+
+    bumpStreamGeneration();
+    const quint64 generation = streamGen;
+    setStreamError(std::nullopt);
+    setStreamStopRequested(false);
+
+    // The report may come from any thread, or from inside the stream call below; it is always
+    // queued so that it lands after this start has finished recording its state.
+    QPointer<WindowViewModel> self(this);
+    services.logStreamer->setTerminationHandler([self, generation](const LogStreamResult &result) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, result] {
+                if (self)
+                    self->deliverStreamTermination(generation, result);
+            },
+            Qt::QueuedConnection);
+    });
+
+    const LogStreamLevel level =
+        logStreamLevelFromRawValue(doc.streamLevel).value_or(LogStreamLevel::Debug);
+    std::optional<QString> predicate;
+    if (!doc.baseUsesGlobalLogStream)
+        predicate = doc.basePredicate;
+
+    std::unique_ptr<LogLineStream> stream;
+    if (simulator) {
+        const QString &device = *doc.simulatorDeviceID;
+        QStringList arguments{QStringLiteral("simctl"), QStringLiteral("spawn"), device,
+                              QStringLiteral("log")};
+        arguments += LogStreamProcess::streamArguments(level, predicate);
+        stream = services.logStreamer->processStream(services.simulatorRunnerPath(), arguments);
+    } else {
+        stream = services.logStreamer->hostStream(level, predicate);
+    }
+
+    setSimulatorDisconnected(false);
+    setSimulatorDisconnectPrompt(false);
+    setIsStreaming(true);
+
+    consumeStream = std::move(stream);
+    if (consumeStream) {
+        connect(consumeStream.get(), &LogLineStream::linesReceived, this,
+                [this, generation](const LogLines &lines) {
+                    // Lines that a stop or a newer start overtook are dropped.
+                    if (generation == streamGen)
+                        consumeLines(lines);
+                });
+    }
+    emit consumeTaskChanged();
+}
+
+void WindowViewModel::consumeLines(const LogLines &lines)
+{
+    for (const QByteArray &line : lines) {
+        if (auto event = LogEvent::fromNdjsonLine(QByteArrayView(line)))
+            enqueue(std::make_shared<const LogEvent>(std::move(*event)));
+    }
+}
+
+void WindowViewModel::dropConsumer()
+{
+    if (!consumeStream)
+        return;
+    consumeStream.reset();
+    emit consumeTaskChanged();
+}
+
+void WindowViewModel::stopStreaming()
+{
+    bumpStreamGeneration();
+    setStreamStopRequested(true);
+    services.logStreamer->stop();
+    dropConsumer();
+    setIsStreaming(false);
+    cancelFlushTask();
+    cancelArchiveTasks();
+}
+
+void WindowViewModel::deliverStreamTermination(quint64 generation, const LogStreamResult &result)
+{
+    if (generation != streamGen)
+        return;
+    handleStreamTermination(result);
+}
+
+void WindowViewModel::handleStreamTermination(const LogStreamResult &result)
+{
+    setIsStreaming(false);
+    const bool wasStopRequested = stopRequested;
+    setStreamStopRequested(false);
+    // A simulator stream that ran and ended is a disconnection (the device went away); one that
+    // could not even be launched is an error the user must see.
+    const bool launchFailed =
+        !result && result.error().kind == LogStreamError::Kind::launchFailed;
+    if (doc.logSource == SessionLogSource::simulatorStub && !wasStopRequested && !launchFailed) {
+        setSimulatorDisconnected(true);
+        setSimulatorDisconnectPrompt(services.settings->promptIfSimulatorDisconnects());
+    } else if (!result) {
+        setStreamError(result.error().description());
+    }
+}
+
+void WindowViewModel::resumeAll(bool pulse)
+{
+    for (LaneModel &lane : doc.lanes)
+        lane.isPaused = false;
+    emit documentChanged();
+    doc.isPaused = false;
+    emit documentChanged();
+    scheduleSave();
+    startStreaming();
+    for (const LaneModel &lane : visibleLanes()) {
+        addFollowedLane(lane.id);
+        bumpLaneScrollToken(lane.id);
+    }
+    if (pulse) {
+        ++pauseBroadcastPulse;
+        emit lanePauseBroadcastPulseChanged();
+    }
+}
+
+void WindowViewModel::pauseAll(bool pulse)
+{
+    for (LaneModel &lane : doc.lanes)
+        lane.isPaused = true;
+    emit documentChanged();
+    if (pulse) {
+        ++pauseBroadcastPulse;
+        emit lanePauseBroadcastPulseChanged();
+    }
+    scheduleSave();
+}
+
+void WindowViewModel::togglePause(const QUuid &laneID)
+{
+    const auto lane = std::find_if(doc.lanes.begin(), doc.lanes.end(),
+                                   [&](const LaneModel &l) { return l.id == laneID; });
+    if (lane == doc.lanes.end())
+        return;
+    if (!lane->isPaused && !streaming && mayStreamByBaseFilter() && !isArchive()) {
+        doc.isPaused = false;
+        emit documentChanged();
+        scheduleSave();
+        startStreaming();
+        return;
+    }
+    lane->isPaused = !lane->isPaused;
+    const bool nowPaused = lane->isPaused;
+    emit documentChanged();
+    if (nowPaused) {
+        scheduleSave();
+        return;
+    }
+    doc.isPaused = false;
+    emit documentChanged();
+    scheduleSave();
+    startStreaming();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archive work owned by the session
+
+void WindowViewModel::cancelArchiveTasks()
+{
+    for (Scheduler::TaskID id : std::as_const(archiveTasks))
+        services.scheduler->cancel(id);
+    for (Scheduler::TaskID id : std::as_const(archiveSearchTasks))
+        services.scheduler->cancel(id);
+    archiveTasks.clear();
+    archiveSearchTasks.clear();
+    emit archiveTasksChanged();
+}
+
+void WindowViewModel::loadArchiveForAllLanes()
+{
+    // Archive paging fills the lanes of archive windows; until it is wired in, starting an
+    // archive window loads nothing.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batched ingestion
+
+void WindowViewModel::enqueue(LogEventPtr event)
+{
+    if (closed || !event)
+        return;
+    pending.append(std::move(event));
+    emit pendingEventsChanged();
+    if (flushTask)
+        return;
+    flushTask = services.scheduler->schedule(flushDelay, this, [this] { flushLoop(); });
+    emit flushTaskChanged();
+}
+
+void WindowViewModel::flushLoop()
+{
+    while (!pending.isEmpty())
+        drainPendingBatch();
+    flushTask.reset();
+    emit flushTaskChanged();
+}
+
+void WindowViewModel::cancelFlushTask()
+{
+    if (!flushTask)
+        return;
+    services.scheduler->cancel(*flushTask);
+    flushTask.reset();
+    emit flushTaskChanged();
+    // A cancelled flush still drains what is queued, right away rather than after its delay.
+    services.scheduler->schedule(Scheduler::Duration::zero(), this, [this] { drainAfterCancel(); });
+}
+
+void WindowViewModel::drainAfterCancel()
+{
+    while (!pending.isEmpty())
+        drainPendingBatch();
+}
+
+void WindowViewModel::drainPendingBatch()
+{
+    if (pending.isEmpty())
+        return;
+    // The queue's storage goes back to the queue once the batch is ingested.
+    Events batch = std::exchange(pending, std::move(spareQueue));
+    emit pendingEventsChanged();
+    ingestAndApply(batch);
+    batch.clear();
+    spareQueue = std::move(batch);
+}
+
+void WindowViewModel::ingestAndApply(const Events &batch)
+{
+    struct Tail {
+        qsizetype count = 0;
+        LogEventPtr last;
+    };
+    QHash<QUuid, Tail> before;
+    before.reserve(buffers.size());
+    for (auto it = buffers.cbegin(); it != buffers.cend(); ++it)
+        before.insert(it.key(), {it->size(), it->isEmpty() ? nullptr : it->constLast()});
+
+    // The drain runs to completion on this thread, so the buffers are ingested in place: nothing
+    // can reset, clear or edit them between taking the batch and applying the result.
+    auto [limits, limit] = LaneIngestionState::retentionLimits(doc.lanes, sessionLimit);
+    LaneIngestionState state{std::move(sessionBuffer), std::move(buffers)};
+    state.ingest(batch, laneEvaluators, limits, limit, pausedLaneIDs());
+    sessionBuffer = std::move(state.sessionBuffer);
+    buffers = std::move(state.laneBuffers);
+    emit sessionEventBufferChanged();
+
+    for (auto it = buffers.cbegin(); it != buffers.cend(); ++it) {
+        const Tail old = before.value(it.key());
+        const Events &list = *it;
+        // Entries are shared, so the lane's old last entry is found by identity; an entry that
+        // merely repeats its ID is still seen as new.
+        if (list.size() == old.count && (list.isEmpty() || list.constLast() == old.last))
+            continue;
+        qsizetype appended = list.size();
+        qsizetype trimmed = old.count;
+        if (old.last) {
+            for (qsizetype i = std::min(list.size(), old.count) - 1; i >= 0; --i) {
+                if (list.at(i) == old.last) {
+                    appended = list.size() - 1 - i;
+                    trimmed = old.count + appended - list.size();
+                    break;
+                }
+            }
+        }
+        const QUuid &laneID = it.key();
+        // Rows first, so that a view told of the new buffer finds its rows current.
+        advanceDisplayCache(laneID, old.count, old.last, trimmed, appended);
+        emit laneBufferChanged(laneID);
+        if (followLive.contains(laneID))
+            bumpLaneScrollToken(laneID);
+    }
+}
+
+void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCount,
+                                          const LogEventPtr &oldLast, qsizetype trimmed,
+                                          qsizetype appended)
+{
+    auto cache = displayCache.find(laneID);
+    const std::optional<QString> oldLastID =
+        oldLast ? std::optional<QString>(oldLast->id) : std::nullopt;
+    if (cache == displayCache.end() || cache->key.bufferCount != oldCount
+        || cache->key.bufferLastID != oldLastID) {
+        if (cache != displayCache.end())
+            displayCache.erase(cache);
+        emit laneRowsReset(laneID);
+        return;
+    }
+    const Events &list = *buffers.constFind(laneID);
+    cache->base += trimmed;
+    const auto firstKept =
+        std::lower_bound(cache->positions.cbegin(), cache->positions.cend(), cache->base);
+    const qsizetype removed = firstKept - cache->positions.cbegin();
+    cache->events.remove(0, removed);
+    cache->rows.remove(0, removed);
+    cache->positions.remove(0, removed);
+
+    const bool searching = !isArchive();
+    const qsizetype before = cache->events.size();
+    for (qsizetype i = list.size() - appended; i < list.size(); ++i) {
+        const LogEventPtr &event = list.at(i);
+        if (searching
+            && !LaneModel::matchesLocalSearch(*event, cache->key.searchText,
+                                              cache->key.timestampFormat))
+            continue;
+        cache->events.append(event);
+        cache->rows.append(rowFor(*event, cache->key.timestampFormat));
+        cache->positions.append(cache->base + i);
+    }
+    cache->key.bufferCount = list.size();
+    cache->key.bufferLastID = list.isEmpty() ? std::nullopt : std::optional(list.constLast()->id);
+    emit laneRowsAppended(laneID, {removed, cache->events.size() - before});
+}
+
+QSet<QUuid> WindowViewModel::pausedLaneIDs() const
+{
+    QSet<QUuid> paused;
+    for (const LaneModel &lane : doc.lanes) {
+        if (lane.isPaused)
+            paused.insert(lane.id);
+    }
+    return paused;
+}
+
+void WindowViewModel::invalidateDisplayCache(std::optional<QUuid> laneID)
+{
+    if (laneID) {
+        displayCache.remove(*laneID);
+        emit laneRowsReset(*laneID);
+        return;
+    }
+    QSet<QUuid> lanes;
+    for (const LaneModel &lane : doc.lanes)
+        lanes.insert(lane.id);
+    for (auto it = displayCache.cbegin(); it != displayCache.cend(); ++it)
+        lanes.insert(it.key());
+    displayCache.clear();
+    for (const QUuid &id : std::as_const(lanes))
+        emit laneRowsReset(id);
+}
+
+WindowViewModel::LaneDisplayCacheKey WindowViewModel::displayCacheKey(const LaneModel &lane) const
+{
+    const auto found = buffers.constFind(lane.id);
+    const qsizetype count = found == buffers.cend() ? 0 : found->size();
+    std::optional<QString> lastID;
+    if (count > 0)
+        lastID = found->constLast()->id;
+    return {lane.localSearchText, lane.timestampFormat, count, lastID};
+}
+
+WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &lane) const
+{
+    const LaneDisplayCacheKey key = displayCacheKey(lane);
+    auto cache = displayCache.find(lane.id);
+    if (cache != displayCache.end() && cache->key == key)
+        return *cache;
+
+    LaneDisplayCache fresh;
+    fresh.key = key;
+    const Events buffer = buffers.value(lane.id);
+    const bool searching = !isArchive();
+    fresh.events.reserve(buffer.size());
+    fresh.rows.reserve(buffer.size());
+    fresh.positions.reserve(buffer.size());
+    for (qsizetype i = 0; i < buffer.size(); ++i) {
+        const LogEventPtr &event = buffer.at(i);
+        if (searching
+            && !LaneModel::matchesLocalSearch(*event, lane.localSearchText, lane.timestampFormat))
+            continue;
+        fresh.events.append(event);
+        fresh.rows.append(rowFor(*event, lane.timestampFormat));
+        fresh.positions.append(i);
+    }
+    return *displayCache.insert(lane.id, std::move(fresh));
+}
+
+WindowViewModel::Events WindowViewModel::visibleEvents(const LaneModel &lane) const
+{
+    return fillCache(lane).events;
+}
+
+QList<LogCellRow> WindowViewModel::visibleRows(const LaneModel &lane) const
+{
+    return fillCache(lane).rows;
+}
+
+WindowViewModel::Events WindowViewModel::filteredEvents(const LaneModel &lane) const
+{
+    const Events buffer = buffers.value(lane.id);
+    if (isArchive())
+        return buffer;
+    Events result;
+    for (const LogEventPtr &event : buffer) {
+        if (LaneModel::matchesLocalSearch(*event, lane.localSearchText, lane.timestampFormat))
+            result.append(event);
+    }
+    return result;
+}
+
+LogCellRow WindowViewModel::rowFor(const LogEvent &event, TimestampFormat format)
+{
+    return LogCellRow{event.id, event.messageType, event.eventMessage,
+                      timestampText(event, format), event.sourceLabel()};
+}
+
+LogCellRow WindowViewModel::makeRow(const LogEvent &event, const LaneModel &lane)
+{
+    return rowFor(event, lane.timestampFormat);
+}
+
+bool WindowViewModel::hasAnyEvents() const
+{
+    if (!isArchive())
+        return !sessionBuffer.isEmpty();
+    return std::any_of(buffers.cbegin(), buffers.cend(),
+                       [](const Events &list) { return !list.isEmpty(); });
+}

@@ -1,0 +1,288 @@
+#pragma once
+
+#include "model/LaneModel.h"
+#include "model/LogCellRow.h"
+#include "model/LogEvent.h"
+#include "model/LaneIngestion.h"
+#include "session/Scheduler.h"
+#include "session/SessionServices.h"
+#include "sources/LogLineStream.h"
+#include "sources/LogStreamError.h"
+#include "sources/LogStreamProcess.h"
+#include "sources/LogStreamProviding.h"
+#include "storage/WindowState.h"
+#include "storage/WindowStateStore.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The live session of one log window: its document, the entries of the window and of each lane,
+// the live stream, the pending save and the per-lane display caches. Bound to the main thread.
+//
+// Observation: every observable member has a change signal. Assigning a whole value notifies only
+// when it differs from the current one; changing a member in place (emptying it, inserting into
+// it, raising a counter, writing one field of the document) always notifies.
+class WindowViewModel final : public QObject {
+    Q_OBJECT
+public:
+    using Clock = Scheduler;
+    using Events = QList<LogEventPtr>;
+
+    static constexpr auto flushDelay = std::chrono::milliseconds(40);
+    static constexpr auto saveDelay = std::chrono::milliseconds(400);
+    static constexpr auto archiveSearchDebounce = std::chrono::milliseconds(350);
+    static constexpr qsizetype sessionLimit = 32000;
+    static inline const QString saveErrorText = QStringLiteral("Couldn\u2019t save this window.");
+
+    // Everything outside the document that a session talks to, fixed at construction.
+    struct Services {
+        WindowStateStoreProtocol *store = nullptr;
+        std::shared_ptr<LogStreamProviding> logStreamer;
+        Scheduler *scheduler = nullptr;
+        SessionSettings *settings = nullptr;
+        const SessionEnvironment *environment = nullptr;
+        Clipboard *clipboard = nullptr;
+        // Path of the simulator runner, looked up when a simulator stream starts.
+        std::function<QString()> simulatorRunnerPath;
+    };
+
+    WindowViewModel(const WindowState &document, Services services, QObject *parent = nullptr);
+    ~WindowViewModel() override;
+
+    // How a lane's displayed rows moved since the last signal for that lane.
+    struct RowsDelta {
+        qsizetype removedFromFront = 0;
+        qsizetype appended = 0;
+    };
+
+    // --- observable state ---
+    const WindowState &document() const { return doc; }
+    const QHash<QUuid, Events> &laneBuffers() const { return buffers; }
+    const Events &sessionEventBuffer() const { return sessionBuffer; }
+    const std::optional<QString> &streamError() const { return streamErrorText; }
+    const std::optional<QString> &saveError() const { return saveErrorValue; }
+    bool simulatorDisconnected() const { return simDisconnected; }
+    bool simulatorDisconnectPrompt() const { return simDisconnectPrompt; }
+    void setSimulatorDisconnectPrompt(bool value);
+    bool streamStopRequested() const { return stopRequested; }
+    quint64 streamGeneration() const { return streamGen; }
+    bool isStreaming() const { return streaming; }
+    qint64 scrollToLiveToken() const { return scrollToLive; }
+    qint64 lanePauseBroadcastPulse() const { return pauseBroadcastPulse; }
+    const QSet<QUuid> &followLiveLaneIDs() const { return followLive; }
+    const QHash<QUuid, qint64> &laneScrollToLiveToken() const { return laneScrollTokens; }
+    const QHash<QUuid, QString> &predicateErrorByLane() const { return predicateErrors; }
+    const QList<LanePredicateEvaluator> &evaluators() const { return laneEvaluators; }
+    const Events &pendingEvents() const { return pending; }
+    quint64 ingestGeneration() const { return ingestGen; }
+    quint64 saveGeneration() const { return saveGen; }
+    bool hasUserEdits() const { return userEdits; }
+    bool isFlushPending() const { return flushTask.has_value(); }
+    bool isSavePending() const { return saveTask.has_value(); }
+    bool isClosed() const { return closed; }
+
+    // Archive paging state that the session lifecycle resets.
+    const QSet<QUuid> &laneArchiveCleared() const { return archiveCleared; }
+    const QHash<QUuid, bool> &laneReachedArchiveStart() const { return reachedArchiveStart; }
+    const QHash<QUuid, bool> &laneReachedArchiveEnd() const { return reachedArchiveEnd; }
+    const QHash<QUuid, std::chrono::sys_time<std::chrono::microseconds>> &
+    laneVisibleAnchorDate() const
+    {
+        return visibleAnchorDate;
+    }
+    const QHash<QUuid, QString> &laneVisibleEventID() const { return visibleEventID; }
+    const QHash<QUuid, bool> &lanePinnedToTail() const { return pinnedToTail; }
+    const QSet<QUuid> &laneAwaitingTailPin() const { return awaitingTailPin; }
+
+    // The lane views install this to open the window's base-filter sheet.
+    const std::function<void()> &onOpenBaseFilterSheet() const { return openBaseFilterSheet; }
+    void setOnOpenBaseFilterSheet(std::function<void()> action);
+
+    // --- lifecycle ---
+    bool rename(const QString &proposed);
+    void replaceDocument(const WindowState &state);
+    void resetSession();
+    void clearBuffers();
+    void setWindowFrame(double x, double y, double width, double height);
+    QList<LaneModel> visibleLanes() const;
+
+    // --- saving and closing ---
+    void scheduleSave();
+    void saveNow();
+    void markSaveFailed();
+    void markSaved();
+    void flushPendingNow();
+    void closeSession();
+
+    // --- live streaming ---
+    void startStreaming();
+    void stopStreaming();
+    void resumeAll(bool pulse);
+    void pauseAll(bool pulse);
+    void togglePause(const QUuid &laneID);
+
+    // --- ingestion and rows ---
+    void enqueue(LogEventPtr event);
+    QSet<QUuid> pausedLaneIDs() const;
+    void invalidateDisplayCache(std::optional<QUuid> laneID = std::nullopt);
+    Events visibleEvents(const LaneModel &lane) const;
+    QList<LogCellRow> visibleRows(const LaneModel &lane) const;
+    Events filteredEvents(const LaneModel &lane) const;
+    static LogCellRow makeRow(const LogEvent &event, const LaneModel &lane);
+    bool hasAnyEvents() const;
+
+signals:
+    void documentChanged();
+    // The whole map of lane buffers was emptied or rebuilt.
+    void laneBuffersChanged();
+    // One lane's buffer was written.
+    void laneBufferChanged(const QUuid &laneID);
+    // A lane's displayed rows gained rows at their end and lost rows at their front; rows
+    // already shown are unchanged.
+    void laneRowsAppended(const QUuid &laneID, WindowViewModel::RowsDelta delta);
+    // A lane's displayed rows must be read again as a whole.
+    void laneRowsReset(const QUuid &laneID);
+    void sessionEventBufferChanged();
+    void streamErrorChanged();
+    void saveErrorChanged();
+    void simulatorDisconnectedChanged();
+    void simulatorDisconnectPromptChanged();
+    void streamStopRequestedChanged();
+    void streamGenerationChanged();
+    void isStreamingChanged();
+    void scrollToLiveTokenChanged();
+    void lanePauseBroadcastPulseChanged();
+    void followLiveLaneIDsChanged();
+    void laneScrollToLiveTokenChanged(const QUuid &laneID);
+    void predicateErrorByLaneChanged();
+    void evaluatorsChanged();
+    void pendingEventsChanged();
+    void flushTaskChanged();
+    void ingestGenerationChanged();
+    void saveTaskChanged();
+    void saveGenerationChanged();
+    void consumeTaskChanged();
+    void hasUserEditsChanged();
+    void onOpenBaseFilterSheetChanged();
+    void archiveTasksChanged();
+    void laneArchiveClearedChanged();
+    void laneReachedArchiveStartChanged();
+    void laneReachedArchiveEndChanged();
+    void laneVisibleAnchorDateChanged();
+    void laneVisibleEventIDChanged();
+    void lanePinnedToTailChanged();
+    void laneAwaitingTailPinChanged();
+
+private:
+    struct Normalised {
+        WindowState document;
+        bool asksForSave = false;
+    };
+    struct LaneDisplayCacheKey {
+        QString searchText;
+        TimestampFormat timestampFormat;
+        qsizetype bufferCount = 0;
+        std::optional<QString> bufferLastID;
+        bool operator==(const LaneDisplayCacheKey &) const = default;
+    };
+    // One lane's visible entries and rows, with the position of each entry in the lane's buffer
+    // counted from `base` (the position of the buffer's first entry), so that trimming the front
+    // of the buffer can be followed without filtering again.
+    struct LaneDisplayCache {
+        LaneDisplayCacheKey key;
+        Events events;
+        QList<LogCellRow> rows;
+        QList<qint64> positions;
+        qint64 base = 0;
+    };
+
+    static Normalised normalise(WindowState state);
+    bool isArchive() const;
+    bool mayStreamByBaseFilter() const;
+    bool streamingDisabledByEnvironment() const;
+    LaneDisplayCacheKey displayCacheKey(const LaneModel &lane) const;
+    LaneDisplayCache &fillCache(const LaneModel &lane) const;
+
+    void setStreamError(std::optional<QString> value);
+    void setSaveError(std::optional<QString> value);
+    void setHasUserEdits(bool value);
+    void setIsStreaming(bool value);
+    void setStreamStopRequested(bool value);
+    void setSimulatorDisconnected(bool value);
+    void bumpStreamGeneration();
+    void bumpIngestGeneration();
+    void bumpSaveGeneration();
+    void bumpLaneScrollToken(const QUuid &laneID);
+    void addFollowedLane(const QUuid &laneID);
+    void rebuildEvaluators();
+    void cancelSaveTask(bool forget);
+    void cancelFlushTask();
+    void cancelArchiveTasks();
+    void loadArchiveForAllLanes();
+    void performSave(quint64 generation);
+
+    void flushLoop();
+    void drainPendingBatch();
+    void drainAfterCancel();
+    void ingestAndApply(const Events &batch);
+    void advanceDisplayCache(const QUuid &laneID, qsizetype oldCount, const LogEventPtr &oldLast,
+                             qsizetype trimmed, qsizetype appended);
+    static LogCellRow rowFor(const LogEvent &event, TimestampFormat format);
+    void consumeLines(const LogLines &lines);
+    void deliverStreamTermination(quint64 generation, const LogStreamResult &result);
+    void handleStreamTermination(const LogStreamResult &result);
+    void dropConsumer();
+
+    WindowState doc;
+    QHash<QUuid, Events> buffers;
+    Events sessionBuffer;
+    std::optional<QString> streamErrorText;
+    std::optional<QString> saveErrorValue;
+    bool simDisconnected = false;
+    bool simDisconnectPrompt = false;
+    bool stopRequested = false;
+    quint64 streamGen = 0;
+    bool streaming = false;
+    qint64 scrollToLive = 0;
+    qint64 pauseBroadcastPulse = 0;
+    QSet<QUuid> followLive;
+    QHash<QUuid, qint64> laneScrollTokens;
+    QHash<QUuid, QString> predicateErrors;
+
+    Services services;
+
+    QHash<QUuid, Scheduler::TaskID> archiveTasks;
+    QHash<QUuid, Scheduler::TaskID> archiveSearchTasks;
+    QSet<QUuid> archiveCleared;
+    QHash<QUuid, bool> reachedArchiveStart;
+    QHash<QUuid, bool> reachedArchiveEnd;
+    QHash<QUuid, std::chrono::sys_time<std::chrono::microseconds>> visibleAnchorDate;
+    QHash<QUuid, QString> visibleEventID;
+    QHash<QUuid, bool> pinnedToTail;
+    QSet<QUuid> awaitingTailPin;
+
+    // The running stream's lines; dropping the stream cancels its consumption.
+    std::unique_ptr<LogLineStream> consumeStream;
+    std::optional<Scheduler::TaskID> saveTask;
+    quint64 saveGen = 0;
+    QList<LanePredicateEvaluator> laneEvaluators;
+    Events pending;
+    Events spareQueue;
+    std::optional<Scheduler::TaskID> flushTask;
+    quint64 ingestGen = 0;
+    bool userEdits = false;
+    mutable QHash<QUuid, LaneDisplayCache> displayCache;
+    std::function<void()> openBaseFilterSheet;
+    bool closed = false;
+};
+
+Q_DECLARE_METATYPE(WindowViewModel::RowsDelta)

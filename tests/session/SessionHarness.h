@@ -1,0 +1,172 @@
+#pragma once
+
+#include "session/WindowViewModel.h"
+#include "ScriptedStreamer.h"
+#include "support/InMemoryWindowStateStore.h"
+#include "support/ManualScheduler.h"
+#include "support/SessionFakes.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// The in-memory document store, counting every attempt and able to fail or to act while it
+// writes.
+class SessionStore final : public WindowStateStoreProtocol {
+public:
+    std::optional<WindowState> load(const QUuid &id) const override { return documents.load(id); }
+    QList<WindowState> loadAll() const override { return documents.loadAll(); }
+    QList<QUuid> storedWindowIDs() const override { return documents.storedWindowIDs(); }
+    std::expected<void, StoreError> save(const WindowState &document) override
+    {
+        ++saves;
+        if (onSave)
+            onSave();
+        if (failSaves)
+            return std::unexpected(StoreError{StoreError::Kind::writing, "disk full"});
+        return documents.save(document);
+    }
+    std::expected<void, StoreError> remove(const QUuid &id) override
+    {
+        ++deletes;
+        if (failDeletes)
+            return std::unexpected(StoreError{StoreError::Kind::removing, "busy"});
+        return documents.remove(id);
+    }
+
+    void put(const WindowState &document) { documents.put(document); }
+    std::optional<WindowState> saved(const QUuid &id) const { return documents.load(id); }
+    int saveCount() const { return saves; }
+    int deleteCount() const { return deletes; }
+
+    bool failSaves = false;
+    bool failDeletes = false;
+    std::function<void()> onSave;
+
+private:
+    InMemoryWindowStateStore documents;
+    int saves = 0;
+    int deletes = 0;
+};
+
+// Everything a window session talks to, faked, with a clock that moves only when told.
+struct SessionHarness {
+    ManualScheduler clock;
+    SessionStore store;
+    std::shared_ptr<ScriptedStreamer> streamer = std::make_shared<ScriptedStreamer>();
+    FakeSessionSettings settings;
+    FakeEnvironment environment;
+    FakeClipboard clipboard;
+
+    WindowViewModel::Services services()
+    {
+        WindowViewModel::Services s;
+        s.store = &store;
+        s.logStreamer = streamer;
+        s.scheduler = &clock;
+        s.settings = &settings;
+        s.environment = &environment;
+        s.clipboard = &clipboard;
+        s.simulatorRunnerPath = [] { return QStringLiteral("/opt/runner/xcrun"); };
+        return s;
+    }
+
+    std::unique_ptr<WindowViewModel> make(const WindowState &document)
+    {
+        return std::make_unique<WindowViewModel>(document, services());
+    }
+
+    // Delivers queued calls, such as stream termination reports.
+    static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
+};
+
+// A lane that takes entries matching a raw predicate.
+inline LaneModel rawLane(const QString &title, const QString &predicate, int order = 0)
+{
+    LaneModel lane;
+    lane.id = QUuid::createUuid();
+    lane.title = title;
+    lane.colorHex = QStringLiteral("#0090ff");
+    lane.width = 336;
+    lane.order = order;
+    lane.fieldConfig.usesRawPredicate = true;
+    lane.fieldConfig.rawPredicate = predicate;
+    lane.predicate = predicate;
+    lane.retentionHistoryLimit = 1000;
+    return lane;
+}
+
+inline LaneModel allLane(const QString &title = QStringLiteral("All"), int order = 0)
+{
+    return rawLane(title, QStringLiteral("TRUEPREDICATE"), order);
+}
+
+inline LaneModel subsystemLane(const QString &subsystem, int order = 0)
+{
+    return rawLane(subsystem, QStringLiteral("subsystem == \"%1\"").arg(subsystem), order);
+}
+
+enum class BaseFilter { Empty, RawTrue, Narrowing };
+
+inline FieldConfig baseFilter(BaseFilter kind)
+{
+    FieldConfig config;
+    switch (kind) {
+    case BaseFilter::Empty:
+        break;
+    case BaseFilter::RawTrue:
+        config.usesRawPredicate = true;
+        config.rawPredicate = QStringLiteral("TRUEPREDICATE");
+        break;
+    case BaseFilter::Narrowing:
+        config.subsystem = QStringLiteral("com.example");
+        break;
+    }
+    return config;
+}
+
+inline WindowState makeDocument(SessionLogSource source, BaseFilter base,
+                                QList<LaneModel> lanes = {allLane()})
+{
+    WindowState state;
+    state.formatVersion = 5;
+    state.id = QUuid::createUuid();
+    state.name = QStringLiteral("Untitled Window 1");
+    state.logSource = source;
+    if (source == SessionLogSource::simulatorStub)
+        state.simulatorDeviceID = QStringLiteral("5D5C2F43-1A3B-4E0A-9C1D-2B7F3E8A9C01");
+    if (source == SessionLogSource::logArchive)
+        state.logArchivePath = QStringLiteral("/tmp/example.logarchive");
+    state.baseFieldConfig = baseFilter(base);
+    state.lanes = std::move(lanes);
+    return state;
+}
+
+inline WindowState liveDocument(QList<LaneModel> lanes = {allLane()})
+{
+    return makeDocument(SessionLogSource::host, BaseFilter::Narrowing, std::move(lanes));
+}
+
+inline LogEventPtr entry(const QString &id, const QString &subsystem = QStringLiteral("com.example"),
+                         const QString &message = QStringLiteral("hello"))
+{
+    LogEvent event;
+    event.id = id;
+    event.timestampRaw = QStringLiteral("2026-12-18 10:00:00.000000+0000");
+    event.messageType = QStringLiteral("Default");
+    event.eventMessage = message;
+    event.subsystem = subsystem;
+    event.processImagePath = QStringLiteral("/usr/bin/example");
+    return std::make_shared<const LogEvent>(std::move(event));
+}
+
+inline QStringList idsOf(const WindowViewModel::Events &events)
+{
+    QStringList ids;
+    for (const LogEventPtr &event : events)
+        ids.append(event->id);
+    return ids;
+}
