@@ -1,7 +1,6 @@
 #include "session/WindowViewModel.h"
 
 #include "filter/PredicateText.h"
-#include "model/TimestampText.h"
 #include "storage/WindowNames.h"
 #include "sources/ToolPaths.h"
 
@@ -137,11 +136,11 @@ void WindowViewModel::addFollowedLane(const QUuid &laneID)
 
 void WindowViewModel::rebuildEvaluators()
 {
-    auto [evaluators, errors] = LanePredicateEvaluator::makeEvaluators(doc.lanes);
-    laneEvaluators = std::move(evaluators);
+    LanePredicateEvaluator::Evaluators built = LanePredicateEvaluator::makeEvaluators(doc.lanes);
+    laneEvaluators = std::move(built.evaluators);
     emit evaluatorsChanged();
-    if (predicateErrors != errors) {
-        predicateErrors = std::move(errors);
+    if (predicateErrors != built.errorByLane) {
+        predicateErrors = std::move(built.errorByLane);
         emit predicateErrorByLaneChanged();
     }
 }
@@ -377,6 +376,10 @@ void WindowViewModel::closeSession()
     bumpIngestGeneration();
     stopStreaming();
     flushPendingNow();
+    if (owedDrain) {
+        services.scheduler->cancel(*owedDrain);
+        owedDrain.reset();
+    }
     clearBuffers();
     if (doc.isSavedLayout) {
         saveNow();
@@ -631,11 +634,15 @@ void WindowViewModel::cancelFlushTask()
     flushTask.reset();
     emit flushTaskChanged();
     // A cancelled flush still drains what is queued, right away rather than after its delay.
-    services.scheduler->schedule(Scheduler::Duration::zero(), this, [this] { drainAfterCancel(); });
+    if (!owedDrain) {
+        owedDrain = services.scheduler->schedule(Scheduler::Duration::zero(), this,
+                                                 [this] { drainAfterCancel(); });
+    }
 }
 
 void WindowViewModel::drainAfterCancel()
 {
+    owedDrain.reset();
     while (!pending.isEmpty())
         drainPendingBatch();
 }
@@ -665,13 +672,15 @@ void WindowViewModel::ingestAndApply(const Events &batch)
 
     // The drain runs to completion on this thread, so the buffers are ingested in place: nothing
     // can reset, clear or edit them between taking the batch and applying the result.
-    auto [limits, limit] = LaneIngestionState::retentionLimits(doc.lanes, sessionLimit);
+    const LaneRetentionLimits limits = LaneIngestionState::retentionLimits(doc.lanes, sessionLimit);
     LaneIngestionState state{std::move(sessionBuffer), std::move(buffers)};
-    state.ingest(batch, laneEvaluators, limits, limit, pausedLaneIDs());
+    LaneIngestionState::ingest(state, batch, laneEvaluators, limits.laneLimits,
+                               limits.sessionLimit, pausedLaneIDs());
     sessionBuffer = std::move(state.sessionBuffer);
     buffers = std::move(state.laneBuffers);
     emit sessionEventBufferChanged();
 
+    RowMemo memo;
     for (auto it = buffers.cbegin(); it != buffers.cend(); ++it) {
         const Tail old = before.value(it.key());
         const Events &list = *it;
@@ -692,7 +701,7 @@ void WindowViewModel::ingestAndApply(const Events &batch)
         }
         const QUuid &laneID = it.key();
         // Rows first, so that a view told of the new buffer finds its rows current.
-        advanceDisplayCache(laneID, old.count, old.last, trimmed, appended);
+        advanceDisplayCache(laneID, old.count, old.last, trimmed, appended, memo);
         emit laneBufferChanged(laneID);
         if (followLive.contains(laneID))
             bumpLaneScrollToken(laneID);
@@ -701,7 +710,7 @@ void WindowViewModel::ingestAndApply(const Events &batch)
 
 void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCount,
                                           const LogEventPtr &oldLast, qsizetype trimmed,
-                                          qsizetype appended)
+                                          qsizetype appended, RowMemo &memo)
 {
     auto cache = displayCache.find(laneID);
     const std::optional<QString> oldLastID =
@@ -731,7 +740,11 @@ void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCoun
                                               cache->key.timestampFormat))
             continue;
         cache->events.append(event);
-        cache->rows.append(rowFor(*event, cache->key.timestampFormat));
+        const auto key = std::pair(event.get(), int(cache->key.timestampFormat));
+        auto row = memo.find(key);
+        if (row == memo.end())
+            row = memo.insert(key, LogCellRow::make(*event, cache->key.timestampFormat));
+        cache->rows.append(*row);
         cache->positions.append(cache->base + i);
     }
     cache->key.bufferCount = list.size();
@@ -796,7 +809,7 @@ WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &l
             && !LaneModel::matchesLocalSearch(*event, lane.localSearchText, lane.timestampFormat))
             continue;
         fresh.events.append(event);
-        fresh.rows.append(rowFor(*event, lane.timestampFormat));
+        fresh.rows.append(LogCellRow::make(*event, lane.timestampFormat));
         fresh.positions.append(i);
     }
     return *displayCache.insert(lane.id, std::move(fresh));
@@ -825,15 +838,9 @@ WindowViewModel::Events WindowViewModel::filteredEvents(const LaneModel &lane) c
     return result;
 }
 
-LogCellRow WindowViewModel::rowFor(const LogEvent &event, TimestampFormat format)
-{
-    return LogCellRow{event.id, event.messageType, event.eventMessage,
-                      timestampText(event, format), event.sourceLabel()};
-}
-
 LogCellRow WindowViewModel::makeRow(const LogEvent &event, const LaneModel &lane)
 {
-    return rowFor(event, lane.timestampFormat);
+    return LogCellRow::make(event, lane.timestampFormat);
 }
 
 bool WindowViewModel::hasAnyEvents() const

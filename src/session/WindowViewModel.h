@@ -1,9 +1,9 @@
 #pragma once
 
+#include "filter/LaneIngestion.h"
 #include "model/LaneModel.h"
 #include "model/LogCellRow.h"
 #include "model/LogEvent.h"
-#include "model/LaneIngestion.h"
 #include "session/Scheduler.h"
 #include "session/SessionServices.h"
 #include "sources/LogLineStream.h"
@@ -35,12 +35,12 @@ class WindowViewModel final : public QObject {
     Q_OBJECT
 public:
     using Clock = Scheduler;
-    using Events = QList<LogEventPtr>;
+    using Events = LogEventBuffer;
 
     static constexpr auto flushDelay = std::chrono::milliseconds(40);
     static constexpr auto saveDelay = std::chrono::milliseconds(400);
     static constexpr auto archiveSearchDebounce = std::chrono::milliseconds(350);
-    static constexpr qsizetype sessionLimit = 32000;
+    static constexpr qint64 sessionLimit = LaneIngestionState::windowSessionLimit;
     static inline const QString saveErrorText = QStringLiteral("Couldn\u2019t save this window.");
 
     // Everything outside the document that a session talks to, fixed at construction.
@@ -234,9 +234,11 @@ private:
     void drainPendingBatch();
     void drainAfterCancel();
     void ingestAndApply(const Events &batch);
+    // Rows made during one drain, per entry and timestamp format: an entry that several lanes
+    // take gets its row made once.
+    using RowMemo = QHash<std::pair<const LogEvent *, int>, LogCellRow>;
     void advanceDisplayCache(const QUuid &laneID, qsizetype oldCount, const LogEventPtr &oldLast,
-                             qsizetype trimmed, qsizetype appended);
-    static LogCellRow rowFor(const LogEvent &event, TimestampFormat format);
+                             qsizetype trimmed, qsizetype appended, RowMemo &memo);
     void consumeLines(const LogLines &lines);
     void deliverStreamTermination(quint64 generation, const LogStreamResult &result);
     void handleStreamTermination(const LogStreamResult &result);
@@ -278,6 +280,8 @@ private:
     Events pending;
     Events spareQueue;
     std::optional<Scheduler::TaskID> flushTask;
+    // The drain that a cancelled flush still owes its queue.
+    std::optional<Scheduler::TaskID> owedDrain;
     quint64 ingestGen = 0;
     bool userEdits = false;
     mutable QHash<QUuid, LaneDisplayCache> displayCache;

@@ -96,9 +96,14 @@ TEST(SessionClosing, ClosingAnOrdinaryWindowDeletesItsDocumentAndNothingWritesIt
     h.store.put(session->document());
     session->setWindowFrame(0, 0, 800, 600);
 
+    session->startStreaming();
+    session->enqueue(entry(QStringLiteral("queued")));
+
     session->closeSession();
     EXPECT_EQ(h.store.deleteCount(), 1);
     EXPECT_FALSE(h.store.saved(id));
+    // The window owns no job any more: no save, flush or drain is left on the clock.
+    EXPECT_EQ(h.clock.pendingCount(), 0u);
 
     // Nothing the window is asked afterwards brings the file back.
     session->setWindowFrame(3, 3, 800, 600);
@@ -106,7 +111,8 @@ TEST(SessionClosing, ClosingAnOrdinaryWindowDeletesItsDocumentAndNothingWritesIt
     h.clock.advance(10s);
     EXPECT_EQ(h.store.saveCount(), 0);
     EXPECT_FALSE(h.store.saved(id));
-    EXPECT_EQ(h.streamer->startCount(), 0);
+    EXPECT_EQ(h.streamer->startCount(), 1);
+    EXPECT_FALSE(session->isStreaming());
 }
 
 TEST(SessionClosing, ADeleteThatFailsIsIgnored)
