@@ -5,7 +5,6 @@
 #include "sources/ToolPaths.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -172,6 +171,7 @@ bool WindowViewModel::mayStreamByBaseFilter() const
 
 bool WindowViewModel::rename(const QString &proposed)
 {
+    assertOwnThread();
     const QString name = proposed.trimmed();
     if (name.isEmpty() || name == doc.name)
         return false;
@@ -193,6 +193,7 @@ bool WindowViewModel::rename(const QString &proposed)
 
 void WindowViewModel::replaceDocument(const WindowState &state)
 {
+    assertOwnThread();
     Normalised normalised = normalise(state);
     const bool changed = !(doc == normalised.document);
     doc = std::move(normalised.document);
@@ -204,6 +205,7 @@ void WindowViewModel::replaceDocument(const WindowState &state)
 
 void WindowViewModel::resetSession()
 {
+    assertOwnThread();
     bumpIngestGeneration();
     cancelFlushTask();
     pending.clear();
@@ -237,6 +239,8 @@ void WindowViewModel::resetSession()
     emit laneVisibleEventIDChanged();
     pinnedToTail.clear();
     emit lanePinnedToTailChanged();
+    scrollPins.clear();
+    emit laneScrollPinsChanged();
     awaitingTailPin.clear();
     emit laneAwaitingTailPinChanged();
 
@@ -250,6 +254,7 @@ void WindowViewModel::resetSession()
 
 void WindowViewModel::clearBuffers()
 {
+    assertOwnThread();
     if (isArchive()) {
         cancelArchiveTasks();
         QSet<QUuid> all;
@@ -259,6 +264,8 @@ void WindowViewModel::clearBuffers()
             archiveCleared = std::move(all);
             emit laneArchiveClearedChanged();
         }
+        archiveLoading.clear();
+        emit laneArchiveLoadingChanged();
         sessionBuffer.clear();
         emit sessionEventBufferChanged();
         for (const LaneModel &lane : doc.lanes)
@@ -315,6 +322,7 @@ void WindowViewModel::cancelSaveTask(bool forget)
 
 void WindowViewModel::scheduleSave()
 {
+    assertOwnThread();
     // A closed window's document has been written or deleted for good.
     if (closed)
         return;
@@ -341,6 +349,7 @@ void WindowViewModel::performSave(quint64 generation)
 
 void WindowViewModel::saveNow()
 {
+    assertOwnThread();
     cancelSaveTask(true);
     bumpSaveGeneration();
     performSave(saveGen);
@@ -369,6 +378,7 @@ void WindowViewModel::flushPendingNow()
 
 void WindowViewModel::closeSession()
 {
+    assertOwnThread();
     if (closed)
         return;
     doc.wasOpenAtQuit = false;
@@ -401,6 +411,7 @@ bool WindowViewModel::streamingDisabledByEnvironment() const
 
 void WindowViewModel::startStreaming()
 {
+    assertOwnThread();
     if (closed)
         return;
     if (isArchive()) {
@@ -493,6 +504,7 @@ void WindowViewModel::dropConsumer()
 
 void WindowViewModel::stopStreaming()
 {
+    assertOwnThread();
     bumpStreamGeneration();
     setStreamStopRequested(true);
     services.logStreamer->stop();
@@ -595,6 +607,8 @@ void WindowViewModel::cancelArchiveTasks()
     archiveTasks.clear();
     archiveSearchTasks.clear();
     emit archiveTasksChanged();
+    archiveLoading.clear();
+    emit laneArchiveLoadingChanged();
 }
 
 void WindowViewModel::loadArchiveForAllLanes()
@@ -608,6 +622,7 @@ void WindowViewModel::loadArchiveForAllLanes()
 
 void WindowViewModel::enqueue(LogEventPtr event)
 {
+    assertOwnThread();
     if (closed || !event)
         return;
     pending.append(std::move(event));

@@ -2,6 +2,7 @@
 
 #include "filter/LaneIngestion.h"
 #include "model/LaneModel.h"
+#include "model/LogArchive.h"
 #include "model/LogCellRow.h"
 #include "model/LogEvent.h"
 #include "session/Scheduler.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThread>
 #include <QUuid>
 #include <chrono>
 #include <functional>
@@ -91,6 +93,8 @@ public:
     bool isClosed() const { return closed; }
 
     // Archive paging state that the session lifecycle resets.
+    const QHash<QUuid, LaneArchiveLoadKind> &laneArchiveLoading() const { return archiveLoading; }
+    const QHash<QUuid, LaneScrollPin> &laneScrollPins() const { return scrollPins; }
     const QSet<QUuid> &laneArchiveCleared() const { return archiveCleared; }
     const QHash<QUuid, bool> &laneReachedArchiveStart() const { return reachedArchiveStart; }
     const QHash<QUuid, bool> &laneReachedArchiveEnd() const { return reachedArchiveEnd; }
@@ -174,6 +178,8 @@ signals:
     void hasUserEditsChanged();
     void onOpenBaseFilterSheetChanged();
     void archiveTasksChanged();
+    void laneArchiveLoadingChanged();
+    void laneScrollPinsChanged();
     void laneArchiveClearedChanged();
     void laneReachedArchiveStartChanged();
     void laneReachedArchiveEndChanged();
@@ -205,6 +211,7 @@ private:
         qint64 base = 0;
     };
 
+    void assertOwnThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
     static Normalised normalise(WindowState state);
     bool isArchive() const;
     bool mayStreamByBaseFilter() const;
@@ -262,6 +269,8 @@ private:
 
     Services services;
 
+    QHash<QUuid, LaneArchiveLoadKind> archiveLoading;
+    QHash<QUuid, LaneScrollPin> scrollPins;
     QHash<QUuid, Scheduler::TaskID> archiveTasks;
     QHash<QUuid, Scheduler::TaskID> archiveSearchTasks;
     QSet<QUuid> archiveCleared;
