@@ -138,7 +138,7 @@ private:
 class NullStore final : public WindowStateStoreProtocol {
 public:
     std::optional<WindowState> load(const QUuid &) const override { return std::nullopt; }
-    QList<WindowState> loadAll() const override { return {}; }
+    QList<StoredWindowState> loadStored() const override { return {}; }
     QList<QUuid> storedWindowIDs() const override { return {}; }
     std::expected<void, StoreError> save(const WindowState &) override { return {}; }
     std::expected<void, StoreError> remove(const QUuid &) override { return {}; }

@@ -1,6 +1,13 @@
 #include "session/SessionServices.h"
 
+#include "storage/AppSettings.h"
+
 #include <QtGlobal>
+
+bool AppSessionSettings::promptIfSimulatorDisconnects() const
+{
+    return settings.promptIfSimulatorDisconnects();
+}
 
 std::optional<QString> ProcessEnvironment::variable(const QString &name) const
 {

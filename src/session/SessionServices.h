@@ -28,6 +28,18 @@ public:
     virtual bool promptIfSimulatorDisconnects() const = 0;
 };
 
+class AppSettings;
+
+// The application's one settings object, as a session reads it.
+class AppSessionSettings final : public SessionSettings {
+public:
+    explicit AppSessionSettings(const AppSettings &settings) : settings(settings) {}
+    bool promptIfSimulatorDisconnects() const override;
+
+private:
+    const AppSettings &settings;
+};
+
 // The environment of this process.
 class ProcessEnvironment final : public SessionEnvironment {
 public:

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 class SessionStore final : public WindowStateStoreProtocol {
 public:
     std::optional<WindowState> load(const QUuid &id) const override { return documents.load(id); }
-    QList<WindowState> loadAll() const override { return documents.loadAll(); }
+    QList<StoredWindowState> loadStored() const override { return documents.loadStored(); }
     QList<QUuid> storedWindowIDs() const override { return documents.storedWindowIDs(); }
     std::expected<void, StoreError> save(const WindowState &document) override
     {
