@@ -3,7 +3,9 @@
 // stream I/O thread would; the main thread parses, batches, ingests and keeps every lane's rows
 // current, as it does under the lane views. Reported per rate:
 //   busy      share of wall time the main thread spent on the CPU
-//   flushMax  the longest flush (one drain of the pending queue into the lanes, rows included)
+//   flushMax  the longest flush (one drain of the pending queue into the lanes, rows included),
+//             in wall time and in the main thread's CPU time (which leaves out the time other
+//             processes of a busy machine took the core away)
 //   flushMean the mean flush
 //   offered   lines written into the stream per second
 #include "session/WindowViewModel.h"
@@ -40,9 +42,12 @@ public:
         return timers.schedule(delay, context, [this, task = std::move(task)] {
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = threadCpuSeconds();
             task();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
+            const double cpuMs = (threadCpuSeconds() - cpuStart) * 1e3;
             worst = std::max(worst, ms);
+            worstCpu = std::max(worstCpu, cpuMs);
             total += ms;
             ++count;
         });
@@ -51,6 +56,7 @@ public:
     TimePoint now() const override { return timers.now(); }
 
     double worst = 0;
+    double worstCpu = 0;
     double total = 0;
     int count = 0;
 
@@ -200,6 +206,7 @@ void BM_SessionIngest(benchmark::State &state)
         state.SetIterationTime(seconds);
         state.counters["busy"] = cpu / seconds;
         state.counters["flushMax_ms"] = scheduler.worst;
+        state.counters["flushMaxCpu_ms"] = scheduler.worstCpu;
         state.counters["flushMean_ms"] = scheduler.count ? scheduler.total / scheduler.count : 0;
         state.counters["flushes"] = scheduler.count;
         state.counters["sessionBuffer"] = double(session.sessionEventBuffer().size());

@@ -695,7 +695,7 @@ void WindowViewModel::ingestAndApply(const Events &batch)
     buffers = std::move(state.laneBuffers);
     emit sessionEventBufferChanged();
 
-    RowMemo memo;
+    RowMemo memo(batch);
     for (auto it = buffers.cbegin(); it != buffers.cend(); ++it) {
         const Tail old = before.value(it.key());
         const Events &list = *it;
@@ -748,6 +748,7 @@ void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCoun
 
     const bool searching = !isArchive();
     const qsizetype before = cache->events.size();
+    qsizetype cursor = 0;
     for (qsizetype i = list.size() - appended; i < list.size(); ++i) {
         const LogEventPtr &event = list.at(i);
         if (searching
@@ -755,16 +756,31 @@ void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCoun
                                               cache->key.timestampFormat))
             continue;
         cache->events.append(event);
-        const auto key = std::pair(event.get(), int(cache->key.timestampFormat));
-        auto row = memo.find(key);
-        if (row == memo.end())
-            row = memo.insert(key, LogCellRow::make(*event, cache->key.timestampFormat));
-        cache->rows.append(*row);
+        cache->rows.append(memo.row(cursor, event, cache->key.timestampFormat));
         cache->positions.append(cache->base + i);
     }
     cache->key.bufferCount = list.size();
     cache->key.bufferLastID = list.isEmpty() ? std::nullopt : std::optional(list.constLast()->id);
     emit laneRowsAppended(laneID, {removed, cache->events.size() - before});
+}
+
+const LogCellRow &WindowViewModel::RowMemo::row(qsizetype &cursor, const LogEventPtr &event,
+                                                TimestampFormat format)
+{
+    while (cursor < batch.size() && batch.at(cursor) != event)
+        ++cursor;
+    if (cursor == batch.size()) {
+        // Not from this batch after all: made for this one use.
+        spare = LogCellRow::make(*event, format);
+        return spare;
+    }
+    QList<std::optional<LogCellRow>> &made = rows.at(std::size_t(format));
+    if (made.isEmpty())
+        made.resize(batch.size());
+    std::optional<LogCellRow> &slot = made[cursor];
+    if (!slot)
+        slot = LogCellRow::make(*event, format);
+    return *slot;
 }
 
 QSet<QUuid> WindowViewModel::pausedLaneIDs() const

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QThread>
 #include <QUuid>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -241,9 +242,17 @@ private:
     void drainPendingBatch();
     void drainAfterCancel();
     void ingestAndApply(const Events &batch);
-    // Rows made during one drain, per entry and timestamp format: an entry that several lanes
-    // take gets its row made once.
-    using RowMemo = QHash<std::pair<const LogEvent *, int>, LogCellRow>;
+    // Rows made during one drain, per entry of the batch and timestamp format: an entry that
+    // several lanes take gets its row made once. A lane's new entries are a subsequence of the
+    // batch, so each lane finds them by walking the batch once.
+    struct RowMemo {
+        explicit RowMemo(const Events &batch) : batch(batch) {}
+        const LogCellRow &row(qsizetype &cursor, const LogEventPtr &event, TimestampFormat format);
+
+        const Events &batch;
+        std::array<QList<std::optional<LogCellRow>>, 3> rows;
+        LogCellRow spare;
+    };
     void advanceDisplayCache(const QUuid &laneID, qsizetype oldCount, const LogEventPtr &oldLast,
                              qsizetype trimmed, qsizetype appended, RowMemo &memo);
     void consumeLines(const LogLines &lines);
