@@ -41,60 +41,48 @@ WindowViewModel::~WindowViewModel() = default;
 // ---------------------------------------------------------------------------------------------
 // Small setters that notify only on a real change.
 
+template <typename T>
+void WindowViewModel::assign(T &member, T value, void (WindowViewModel::*changed)())
+{
+    if (member == value)
+        return;
+    member = std::move(value);
+    emit(this->*changed)();
+}
+
 void WindowViewModel::setStreamError(std::optional<QString> value)
 {
-    if (streamErrorText == value)
-        return;
-    streamErrorText = std::move(value);
-    emit streamErrorChanged();
+    assign(streamErrorText, std::move(value), &WindowViewModel::streamErrorChanged);
 }
 
 void WindowViewModel::setSaveError(std::optional<QString> value)
 {
-    if (saveErrorValue == value)
-        return;
-    saveErrorValue = std::move(value);
-    emit saveErrorChanged();
+    assign(saveErrorValue, std::move(value), &WindowViewModel::saveErrorChanged);
 }
 
 void WindowViewModel::setHasUserEdits(bool value)
 {
-    if (userEdits == value)
-        return;
-    userEdits = value;
-    emit hasUserEditsChanged();
+    assign(userEdits, value, &WindowViewModel::hasUserEditsChanged);
 }
 
 void WindowViewModel::setIsStreaming(bool value)
 {
-    if (streaming == value)
-        return;
-    streaming = value;
-    emit isStreamingChanged();
+    assign(streaming, value, &WindowViewModel::isStreamingChanged);
 }
 
 void WindowViewModel::setStreamStopRequested(bool value)
 {
-    if (stopRequested == value)
-        return;
-    stopRequested = value;
-    emit streamStopRequestedChanged();
+    assign(stopRequested, value, &WindowViewModel::streamStopRequestedChanged);
 }
 
 void WindowViewModel::setSimulatorDisconnected(bool value)
 {
-    if (simDisconnected == value)
-        return;
-    simDisconnected = value;
-    emit simulatorDisconnectedChanged();
+    assign(simDisconnected, value, &WindowViewModel::simulatorDisconnectedChanged);
 }
 
 void WindowViewModel::setSimulatorDisconnectPrompt(bool value)
 {
-    if (simDisconnectPrompt == value)
-        return;
-    simDisconnectPrompt = value;
-    emit simulatorDisconnectPromptChanged();
+    assign(simDisconnectPrompt, value, &WindowViewModel::simulatorDisconnectPromptChanged);
 }
 
 void WindowViewModel::setOnOpenBaseFilterSheet(std::function<void()> action)

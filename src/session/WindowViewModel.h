@@ -220,6 +220,8 @@ private:
     LaneDisplayCacheKey displayCacheKey(const LaneModel &lane) const;
     LaneDisplayCache &fillCache(const LaneModel &lane) const;
 
+    template <typename T>
+    void assign(T &member, T value, void (WindowViewModel::*changed)());
     void setStreamError(std::optional<QString> value);
     void setSaveError(std::optional<QString> value);
     void setHasUserEdits(bool value);
