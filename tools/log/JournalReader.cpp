@@ -238,13 +238,19 @@ std::expected<void, Failure> Journal::read(LogRecord &rec)
         rec.processID = parseInt(syslogPid);
     if (!tid.empty())
         rec.threadID = parseInt(tid);
-    rec.bootUUID = bootUuidText(bootId);
+    if (bootId != lastBootHex) {
+        lastBootText = bootUuidText(bootId);
+        lastBootHex = bootId;
+    }
+    rec.bootUUID = lastBootText;
     if (rec.hasSource && !rec.processImagePath.empty())
         rec.source.image.assign(lastPathComponent(rec.processImagePath));
 
     const std::uint64_t hash = journalTraceHash(bootId, monotonic, realtime, rec.eventMessage, pid);
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    char buf[16];
+    for (int i = 15, shift = 0; i >= 0; --i, shift += 4)
+        buf[i] = hexDigits[(hash >> shift) & 0xF];
     rec.traceText.assign(buf, 16);
     rec.traceIsString = true;
     char mach[24];
@@ -268,8 +274,6 @@ public:
             std::swap(record, group[groupAt++].second);
             return true;
         }
-        group.clear();
-        groupAt = 0;
         if (!lookahead) {
             auto got = step();
             if (!got)
@@ -277,26 +281,32 @@ public:
             if (!*got)
                 return false;
         }
+        // The entry after this one decides whether this microsecond holds more than one.
+        std::swap(record, pending);
+        lookahead = false;
+        auto got = step();
+        if (!got)
+            return std::unexpected(got.error());
+        if (!*got || pending.timeMicros != record.timeMicros)
+            return true;
         // Gather every entry of this microsecond, then order them by ID.
-        std::int64_t micros = pending.timeMicros;
+        group.clear();
+        groupAt = 0;
+        const std::int64_t micros = record.timeMicros;
+        group.emplace_back(record.id(), std::move(record));
         group.emplace_back(pending.id(), std::move(pending));
         lookahead = false;
         for (;;) {
-            auto got = step();
+            got = step();
             if (!got)
                 return std::unexpected(got.error());
-            if (!*got)
+            if (!*got || pending.timeMicros != micros)
                 break;
-            if (pending.timeMicros != micros) {
-                lookahead = true;
-                break;
-            }
             group.emplace_back(pending.id(), std::move(pending));
             lookahead = false;
         }
-        if (group.size() > 1)
-            std::stable_sort(group.begin(), group.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(group.begin(), group.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         std::swap(record, group[groupAt++].second);
         return true;
     }

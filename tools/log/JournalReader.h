@@ -42,6 +42,8 @@ private:
         std::string cmdline, comm, syslogId, unit, userUnit, logSubsystem, logCategory, pid,
             syslogPid, tid, bootId;
     } scratch;
+    // Entries of one boot share the boot ID's text.
+    std::string lastBootHex, lastBootText;
 };
 
 // The entries of a journal in `show` order: journal order, entries of one microsecond
