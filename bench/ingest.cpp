@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <QRandomGenerator>
+#include <QSet>
 
 namespace {
 
@@ -71,7 +72,7 @@ public:
         static const QStringList levels = {"debug", "info", "default", "default", "error", "fault"};
         static const QStringList words = {"connection", "event", "timeout", "received", "state",
                                           "changed", "request", "queue", "handler", "session",
-                                          "réseau", "flush", "descriptor", "peer", "0x7f8a"};
+                                          "flush", "descriptor", "peer", "0x7f8a"};
         auto entry = std::make_shared<LogEvent>();
         const quint64 n = counter++;
         entry->id = QStringLiteral("%1-%2").arg(n * 7919).arg(n * 104729);
@@ -85,6 +86,10 @@ public:
                 message += QLatin1Char(' ');
             message += words[random.bounded(int(words.size()))];
         }
+        // Most messages are plain ASCII; one in fifty carries an accented word, whose folding
+        // takes the slower Unicode path.
+        if (random.bounded(50) == 0)
+            message += QStringLiteral(" réseau");
         entry->eventMessage = message;
         entry->processImagePath = owned(processes[random.bounded(int(processes.size()))]);
         entry->senderImagePath = owned(QStringLiteral("/usr/lib/system/libsystem_trace.dylib"));
@@ -214,9 +219,18 @@ void BM_RetainedMemory(benchmark::State &bench)
     }
     Window &w = window();
     std::size_t pointers = std::size_t(w.state.sessionBuffer.size());
-    for (const LogEventBuffer &buffer : w.state.laneBuffers)
+    QSet<const LogEvent *> unique;
+    for (const LogEventPtr &entry : w.state.sessionBuffer)
+        unique.insert(entry.get());
+    for (const LogEventBuffer &buffer : w.state.laneBuffers) {
         pointers += std::size_t(buffer.size());
+        for (const LogEventPtr &entry : buffer)
+            unique.insert(entry.get());
+    }
+    // A lane whose entries are rare holds older entries than the session buffer does, so a full
+    // window keeps somewhat more distinct entries than its 32,000.
     bench.counters["buffer_slots"] = double(pointers);
+    bench.counters["distinct_entries"] = double(unique.size());
     bench.counters["pointer_bytes/slot"] = double(sizeof(LogEventPtr));
 }
 BENCHMARK(BM_RetainedMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

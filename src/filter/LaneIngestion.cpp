@@ -2,6 +2,8 @@
 
 #include "filter/RawPredicateValidator.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <vector>
 
@@ -62,12 +64,38 @@ LaneRetentionLimits LaneIngestionState::retentionLimits(const QList<LaneModel> &
 
 namespace {
 
-// Keeps the newest `limit` entries; one cut from the front.
-void trimFront(LogEventBuffer &buffer, qint64 limit)
+using Released = std::vector<LogEventPtr>;
+
+// Keeps the newest `limit` entries; one cut from the front. With `released`, the cut pointers
+// are moved there instead of being dropped here.
+void trimFront(LogEventBuffer &buffer, qint64 limit, Released *released = nullptr)
 {
     limit = std::max<qint64>(limit, 0);
-    if (buffer.size() > limit)
-        buffer.remove(0, buffer.size() - limit);
+    if (buffer.size() <= limit)
+        return;
+    const qsizetype cut = buffer.size() - limit;
+    if (released) {
+        for (qsizetype i = 0; i < cut; ++i)
+            released->push_back(std::move(buffer[i]));
+    }
+    buffer.remove(0, cut);
+}
+
+// A streaming window drops about as many entries per batch as it takes in, and freeing an
+// entry's texts costs about as much as matching it against every lane. The pointers cut from
+// the buffers are therefore let go on a worker thread; an entry is freed wherever its last
+// pointer goes, and entries are immutable, so nothing else changes.
+void releaseElsewhere(Released &&released)
+{
+    if (released.empty())
+        return;
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setObjectName(QStringLiteral("entry release"));
+        return p;
+    }();
+    pool->start([dropped = std::move(released)]() mutable { dropped.clear(); });
 }
 
 // Reused from batch to batch so that steady streaming allocates nothing here.
@@ -85,6 +113,7 @@ void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer 
                                 const QSet<QUuid> &skip)
 {
     thread_local IngestScratch scratch;
+    Released released;
 
     // Skipped lanes are not evaluated at all: evaluation has no effect besides the match.
     scratch.active.clear();
@@ -121,16 +150,19 @@ void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer 
         const std::size_t first = matched.size() - keep;
         for (std::size_t m = first; m < matched.size(); ++m)
             buffer.append(batch[matched[m]]);
-        trimFront(buffer, limit);
+        trimFront(buffer, limit, &released);
     }
 
     const qint64 sessionKeep = std::max<qint64>(sessionLimit, 0);
     if (batch.size() >= sessionKeep) {
+        for (LogEventPtr &entry : state.sessionBuffer)
+            released.push_back(std::move(entry));
         state.sessionBuffer = batch.mid(batch.size() - sessionKeep);
     } else {
         state.sessionBuffer.append(batch);
-        trimFront(state.sessionBuffer, sessionKeep);
+        trimFront(state.sessionBuffer, sessionKeep, &released);
     }
+    releaseElsewhere(std::move(released));
 }
 
 LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane)
