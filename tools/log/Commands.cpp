@@ -307,6 +307,10 @@ int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
     int r = sd_journal_seek_tail(j);
     if (r >= 0)
         r = sd_journal_previous(j);
+    // An empty journal leaves the reader at its tail, and the first entries that arrive would be
+    // stepped over as "before the tail"; from the head of an empty journal every entry is new.
+    if (r == 0)
+        r = sd_journal_seek_head(j);
     if (r < 0)
         return report(exitcode::ioError, std::string("journal read failed: ") + std::strerror(-r));
     OutputBuffer out;
