@@ -31,15 +31,17 @@ void assignField(AppCoordinator *self, T &slot, T value, Signal changed)
 } // namespace
 
 AppCoordinator::AppCoordinator(WindowStateStoreProtocol &store, SimulatorListing &simulatorLister,
-                               OpenWindows::StreamerFactory logStreamerFactory,
-                               WindowViewModel::Services sessionServices,
-                               LogWindowControllerFactory controllerFactory, AppSettings &settings,
-                               Handlers handlers, OpenWindows::Clock clock, QObject *parent)
-    : QObject(parent), documents(store), lister(simulatorLister), settings(settings),
-      handlers(std::move(handlers)), clock(clock),
-      registry(std::make_unique<OpenWindows>(store, std::move(logStreamerFactory),
-                                             std::move(sessionServices),
-                                             std::move(controllerFactory), clock))
+    OpenWindows::StreamerFactory logStreamerFactory, WindowViewModel::Services sessionServices,
+    LogWindowControllerFactory controllerFactory, AppSettings &settings, Handlers handlers,
+    OpenWindows::Clock clock, QObject *parent)
+    : QObject(parent)
+    , documents(store)
+    , lister(simulatorLister)
+    , settings(settings)
+    , handlers(std::move(handlers))
+    , clock(clock)
+    , registry(std::make_unique<OpenWindows>(store, std::move(logStreamerFactory),
+          std::move(sessionServices), std::move(controllerFactory), clock))
 {
     registry->setCoordinator(this);
 }
@@ -55,8 +57,8 @@ void AppCoordinator::setShowManageSavedLayouts(bool value)
 
 void AppCoordinator::setSaveWindowLayoutSessionID(std::optional<QUuid> value)
 {
-    assignField(this, saveSheetWindow, std::move(value),
-                &AppCoordinator::saveWindowLayoutSessionIDChanged);
+    assignField(
+        this, saveSheetWindow, std::move(value), &AppCoordinator::saveWindowLayoutSessionIDChanged);
 }
 
 void AppCoordinator::raiseSavedLayoutsListRevision()
@@ -78,7 +80,8 @@ void AppCoordinator::setPendingSaveAction(std::optional<PendingSaveAction> value
 
 void AppCoordinator::setWindowPickerSessionID(std::optional<QUuid> value)
 {
-    assignField(this, pickerWindow, std::move(value), &AppCoordinator::windowPickerSessionIDChanged);
+    assignField(
+        this, pickerWindow, std::move(value), &AppCoordinator::windowPickerSessionIDChanged);
 }
 
 void AppCoordinator::setWindowPickerIsSwitchFlow(bool value)
@@ -96,19 +99,19 @@ void AppCoordinator::setSourceReplacePromptSessionID(std::optional<QUuid> value)
     if (value != replacePromptWindow)
         setSourceReplacePromptError(std::nullopt);
     assignField(this, replacePromptWindow, std::move(value),
-                &AppCoordinator::sourceReplacePromptSessionIDChanged);
+        &AppCoordinator::sourceReplacePromptSessionIDChanged);
 }
 
 void AppCoordinator::setSourceReplacePromptError(std::optional<QString> value)
 {
     assignField(this, replacePromptError, std::move(value),
-                &AppCoordinator::sourceReplacePromptErrorChanged);
+        &AppCoordinator::sourceReplacePromptErrorChanged);
 }
 
 void AppCoordinator::setSimulatorPickerSessionID(std::optional<QUuid> value)
 {
     assignField(this, simulatorPickerWindow, std::move(value),
-                &AppCoordinator::simulatorPickerSessionIDChanged);
+        &AppCoordinator::simulatorPickerSessionIDChanged);
 }
 
 void AppCoordinator::setBootedSimulators(QList<SimulatorDevice> value)
@@ -234,8 +237,8 @@ bool AppCoordinator::duplicateLane(const QUuid &windowID, const QUuid &laneID)
     return model && SessionCalls::duplicateLane(*model, laneID);
 }
 
-std::optional<QUuid>
-AppCoordinator::registeredWindowID(const std::optional<QUuid> &controllerWindowID) const
+std::optional<QUuid> AppCoordinator::registeredWindowID(
+    const std::optional<QUuid> &controllerWindowID) const
 {
     if (controllerWindowID && registry->isRegistered(*controllerWindowID))
         return controllerWindowID;
@@ -260,8 +263,8 @@ std::optional<QUuid> AppCoordinator::lastFrontmostWindowID() const
     return registeredWindowID(frontmost);
 }
 
-std::optional<QUuid> AppCoordinator::frontmostWindowID(const std::optional<QUuid> &keyWindowID,
-                                                       const std::optional<QUuid> &mainWindowID) const
+std::optional<QUuid> AppCoordinator::frontmostWindowID(
+    const std::optional<QUuid> &keyWindowID, const std::optional<QUuid> &mainWindowID) const
 {
     if (!isAppSheetPresented()) {
         if (const auto key = registeredWindowID(keyWindowID))
@@ -314,7 +317,7 @@ QUuid AppCoordinator::chooseSampleSource(const QUuid &windowID)
     assertOwnThread();
     if (registry->isAwaitingSetup(windowID)) {
         applyPreset(windowID, LaneModel::networkingLanes(), LaneModel::networkingExample(),
-                    samplePresetName);
+            samplePresetName);
     } else {
         setPendingWindowSource(PendingWindowSource::hostSample());
         setSourceReplacePromptSessionID(windowID);
@@ -375,8 +378,8 @@ void AppCoordinator::applyLogArchive(const QString &path, const QUuid &windowID,
     closePicker();
 }
 
-void AppCoordinator::applySimulator(const SimulatorDevice &device, const QUuid &windowID,
-                                    bool keepLayout)
+void AppCoordinator::applySimulator(
+    const SimulatorDevice &device, const QUuid &windowID, bool keepLayout)
 {
     assertOwnThread();
     auto document = loadWindowState(windowID);
@@ -475,8 +478,8 @@ void AppCoordinator::saveCurrentThenReplaceSource(const QString &name)
     applyPendingWindowSource(source, windowID);
 }
 
-void AppCoordinator::applyPendingWindowSource(const PendingWindowSource &source,
-                                              const QUuid &windowID)
+void AppCoordinator::applyPendingWindowSource(
+    const PendingWindowSource &source, const QUuid &windowID)
 {
     assertOwnThread();
     switch (source.kind) {
@@ -532,8 +535,8 @@ QUuid AppCoordinator::applySampleSource(const QUuid &windowID)
 {
     assertOwnThread();
     const auto created = registry->createWindow();
-    applyPreset(created, LaneModel::networkingLanes(), LaneModel::networkingExample(),
-                samplePresetName);
+    applyPreset(
+        created, LaneModel::networkingLanes(), LaneModel::networkingExample(), samplePresetName);
     swapWindow(windowID, created);
     if (auto *model = registry->registeredViewModel(created))
         model->resumeAll(false);
@@ -541,7 +544,7 @@ QUuid AppCoordinator::applySampleSource(const QUuid &windowID)
 }
 
 void AppCoordinator::applyPreset(const QUuid &windowID, const QList<LaneModel> &lanes,
-                                 const FieldConfig &baseFilter, const std::optional<QString> &name)
+    const FieldConfig &baseFilter, const std::optional<QString> &name)
 {
     assertOwnThread();
     if (!registry->isAwaitingSetup(windowID))
@@ -563,8 +566,8 @@ void AppCoordinator::applyPreset(const QUuid &windowID, const QList<LaneModel> &
         SessionCalls::setHasUserEdits(*model, true);
 }
 
-void AppCoordinator::reloadWindowFromState(const QUuid &windowID, const WindowState &document,
-                                           bool playAll)
+void AppCoordinator::reloadWindowFromState(
+    const QUuid &windowID, const WindowState &document, bool playAll)
 {
     assertOwnThread();
     auto *model = registry->viewModelForWindow(windowID);
@@ -622,8 +625,7 @@ void AppCoordinator::resumeStreamForSource(const QUuid &windowID)
     applyWindowReopenPlayState(*model, settings.windowReopenPlayState());
 }
 
-void AppCoordinator::applyWindowReopenPlayState(WindowViewModel &model,
-                                                WindowReopenPlayState state)
+void AppCoordinator::applyWindowReopenPlayState(WindowViewModel &model, WindowReopenPlayState state)
 {
     if (model.document().logSource == SessionLogSource::logArchive) {
         SessionCalls::loadArchiveForAllLanes(model);
@@ -655,9 +657,9 @@ void AppCoordinator::resumeSimulatorWindow(const QUuid &windowID)
         if (!current)
             return;
         const auto &deviceID = current->document().simulatorDeviceID;
-        const bool stillBooted =
-            deviceID && std::any_of(devices.begin(), devices.end(),
-                                    [&](const SimulatorDevice &d) { return d.id == *deviceID; });
+        const bool stillBooted = deviceID
+            && std::any_of(devices.begin(), devices.end(),
+                [&](const SimulatorDevice &d) { return d.id == *deviceID; });
         if (stillBooted)
             current->startStreaming();
         else
@@ -704,8 +706,8 @@ bool AppCoordinator::isValidSaveName(const QString &name, const QUuid &windowID)
     return !saveNameProblem(name, windowID).has_value();
 }
 
-std::optional<QString> AppCoordinator::saveNameProblem(const QString &name,
-                                                       const QUuid &windowID) const
+std::optional<QString> AppCoordinator::saveNameProblem(
+    const QString &name, const QUuid &windowID) const
 {
     const auto trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -788,8 +790,8 @@ void AppCoordinator::resumePendingSaveAction(const QUuid &windowID)
 bool AppCoordinator::windowNeedsSavePrompt(const QUuid &windowID) const
 {
     const auto *model = registry->registeredViewModel(windowID);
-    return model && !model->document().isSavedLayout && !registry->isAwaitingSetup(windowID) &&
-           model->hasUserEdits();
+    return model && !model->document().isSavedLayout && !registry->isAwaitingSetup(windowID)
+        && model->hasUserEdits();
 }
 
 bool AppCoordinator::shouldCloseWindow(const QUuid &windowID)
@@ -827,8 +829,8 @@ WindowDiscardDecision AppCoordinator::discardDecision(const QUuid &windowID)
 
 QString AppCoordinator::saveAlertMessage(const QString &name)
 {
-    return QStringLiteral("Do you want to save the window \u201C") + name +
-           QStringLiteral("\u201D?");
+    return QStringLiteral("Do you want to save the window \u201C") + name
+        + QStringLiteral("\u201D?");
 }
 
 std::optional<QUuid> AppCoordinator::firstWindowNeedingPrompt() const

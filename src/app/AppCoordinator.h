@@ -44,16 +44,14 @@ public:
     };
 
     AppCoordinator(WindowStateStoreProtocol &store, SimulatorListing &simulatorLister,
-                   OpenWindows::StreamerFactory logStreamerFactory,
-                   WindowViewModel::Services sessionServices,
-                   LogWindowControllerFactory controllerFactory, AppSettings &settings,
-                   Handlers handlers, OpenWindows::Clock clock = IsoDate::now,
-                   QObject *parent = nullptr);
+        OpenWindows::StreamerFactory logStreamerFactory, WindowViewModel::Services sessionServices,
+        LogWindowControllerFactory controllerFactory, AppSettings &settings, Handlers handlers,
+        OpenWindows::Clock clock = IsoDate::now, QObject *parent = nullptr);
     ~AppCoordinator() override;
 
     static inline const QString samplePresetName = QStringLiteral("Networking (Example)");
-    static inline const QString saveCopyFailedText =
-        QStringLiteral("Couldn\u2019t save a copy of this window.");
+    static inline const QString saveCopyFailedText
+        = QStringLiteral("Couldn\u2019t save a copy of this window.");
 
     // --- published state ---
     OpenWindows &open() { return *registry; }
@@ -108,8 +106,8 @@ public:
     void noteKeyWindow(const std::optional<QUuid> &registeredID);
     // The registered window IDs of the key and main windows, each none when that window is no
     // registered log window.
-    std::optional<QUuid> frontmostWindowID(const std::optional<QUuid> &keyWindowID,
-                                           const std::optional<QUuid> &mainWindowID) const;
+    std::optional<QUuid> frontmostWindowID(
+        const std::optional<QUuid> &keyWindowID, const std::optional<QUuid> &mainWindowID) const;
     std::optional<QUuid> registeredWindowID(const std::optional<QUuid> &controllerWindowID) const;
     std::optional<QUuid> lastFrontmostWindowID() const;
     bool isAppSheetPresented() const;
@@ -137,7 +135,7 @@ public:
     bool saveWindowCopy(const QUuid &windowID, const QString &name);
     QUuid applySampleSource(const QUuid &windowID);
     void applyPreset(const QUuid &windowID, const QList<LaneModel> &lanes,
-                     const FieldConfig &baseFilter, const std::optional<QString> &name);
+        const FieldConfig &baseFilter, const std::optional<QString> &name);
     void reloadWindowFromState(const QUuid &windowID, const WindowState &document, bool playAll);
     void swapWindow(const QUuid &oldID, const QUuid &newID);
     std::optional<WindowState> loadWindowState(const QUuid &windowID) const;
@@ -167,8 +165,8 @@ public:
 
     // The alert's texts for a window's name.
     static QString saveAlertMessage(const QString &name);
-    static inline const QString saveAlertInformativeText =
-        QStringLiteral("Your work will be lost if you don\u2019t save.");
+    static inline const QString saveAlertInformativeText
+        = QStringLiteral("Your work will be lost if you don\u2019t save.");
 
 signals:
     void showManageSavedLayoutsChanged();

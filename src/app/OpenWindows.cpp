@@ -5,11 +5,15 @@
 #include <QMetaObject>
 
 OpenWindows::OpenWindows(WindowStateStoreProtocol &store, StreamerFactory logStreamerFactory,
-                         WindowViewModel::Services sessionServices,
-                         LogWindowControllerFactory controllers, Clock clock, QObject *parent)
-    : QObject(parent), documents(store), logStreamerFactory(std::move(logStreamerFactory)),
-      sessionServices(std::move(sessionServices)), makeController(std::move(controllers)),
-      clock(std::move(clock)), profileScenario([] { return profileScenarioFromEnvironment(); })
+    WindowViewModel::Services sessionServices, LogWindowControllerFactory controllers, Clock clock,
+    QObject *parent)
+    : QObject(parent)
+    , documents(store)
+    , logStreamerFactory(std::move(logStreamerFactory))
+    , sessionServices(std::move(sessionServices))
+    , makeController(std::move(controllers))
+    , clock(std::move(clock))
+    , profileScenario([] { return profileScenarioFromEnvironment(); })
 {
     this->sessionServices.store = &documents;
 }
@@ -300,7 +304,8 @@ void OpenWindows::closeWindow(const QUuid &id)
     emit controllersChanged();
     closing->closeWithoutConfirmation();
     retiredControllers.push_back(std::move(closing));
-    QMetaObject::invokeMethod(this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
 }
 
 void OpenWindows::windowDidClose(const QUuid &id)
@@ -345,7 +350,8 @@ void OpenWindows::releaseController(const QUuid &id)
     retiredControllers.push_back(std::move(found->second));
     controllers.erase(found);
     emit controllersChanged();
-    QMetaObject::invokeMethod(this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
 }
 
 void OpenWindows::prepareForTermination()

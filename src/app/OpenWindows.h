@@ -38,8 +38,8 @@ public:
 
     // `sessionServices` is what every session gets besides the store and its own streamer.
     OpenWindows(WindowStateStoreProtocol &store, StreamerFactory logStreamerFactory,
-                WindowViewModel::Services sessionServices, LogWindowControllerFactory controllers,
-                Clock clock = IsoDate::now, QObject *parent = nullptr);
+        WindowViewModel::Services sessionServices, LogWindowControllerFactory controllers,
+        Clock clock = IsoDate::now, QObject *parent = nullptr);
     ~OpenWindows() override;
 
     // --- observable state ---

@@ -7,8 +7,7 @@
 namespace {
 
 template <typename E, std::size_t N>
-std::optional<E> fromTable(const std::array<std::pair<E, const char *>, N> &table,
-                           QStringView text)
+std::optional<E> fromTable(const std::array<std::pair<E, const char *>, N> &table, QStringView text)
 {
     for (const auto &[value, name] : table)
         if (text == QLatin1StringView(name))
@@ -57,21 +56,30 @@ PendingWindowSource PendingWindowSource::logArchive(QString path)
     return {Kind::logArchive, {}, std::move(path)};
 }
 
-QString rawValue(PendingWindowSource::Kind kind) { return toText(kindNames, kind); }
+QString rawValue(PendingWindowSource::Kind kind)
+{
+    return toText(kindNames, kind);
+}
 
 std::optional<PendingWindowSource::Kind> pendingWindowSourceKindFromRawValue(QStringView text)
 {
     return fromTable(kindNames, text);
 }
 
-QString rawValue(WindowDiscardDecision decision) { return toText(decisionNames, decision); }
+QString rawValue(WindowDiscardDecision decision)
+{
+    return toText(decisionNames, decision);
+}
 
 std::optional<WindowDiscardDecision> windowDiscardDecisionFromRawValue(QStringView text)
 {
     return fromTable(decisionNames, text);
 }
 
-QString rawValue(PendingSaveAction action) { return toText(actionNames, action); }
+QString rawValue(PendingSaveAction action)
+{
+    return toText(actionNames, action);
+}
 
 std::optional<PendingSaveAction> pendingSaveActionFromRawValue(QStringView text)
 {

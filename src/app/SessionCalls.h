@@ -56,10 +56,14 @@ template <typename Model> bool duplicateLane(Model &model, const QUuid &laneID)
 }
 
 template <typename Model = WindowViewModel>
-inline constexpr bool canSetHasUserEdits =
-    requires(Model &model) { model.setHasUserEdits(true); };
+inline constexpr bool canSetHasUserEdits = requires(Model &model)
+{
+    model.setHasUserEdits(true);
+};
 template <typename Model = WindowViewModel>
-inline constexpr bool canLoadArchiveForAllLanes =
-    requires(Model &model) { model.loadArchiveForAllLanes(); };
+inline constexpr bool canLoadArchiveForAllLanes = requires(Model &model)
+{
+    model.loadArchiveForAllLanes();
+};
 
 } // namespace SessionCalls

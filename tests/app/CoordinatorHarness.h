@@ -29,9 +29,12 @@ public:
         QList<QUuid> rebinds;
     };
 
-    FakeWindowController(const QUuid &id, OpenWindows &registry, AppCoordinator &coordinator,
-                         Log &log)
-        : id(id), registry(registry), coordinator(coordinator), log(log)
+    FakeWindowController(
+        const QUuid &id, OpenWindows &registry, AppCoordinator &coordinator, Log &log)
+        : id(id)
+        , registry(registry)
+        , coordinator(coordinator)
+        , log(log)
     {
         ++log.created;
     }
@@ -114,9 +117,8 @@ struct CoordinatorHarness {
             return next;
         };
         handlers.chooseLogArchive = [this] { return chosenArchive; };
-        handlers.replyToApplicationShouldTerminate = [this](bool yes) {
-            terminateAnswers.append(yes);
-        };
+        handlers.replyToApplicationShouldTerminate
+            = [this](bool yes) { terminateAnswers.append(yes); };
         coordinator.reset();
         coordinator = std::make_unique<AppCoordinator>(
             store, lister,
@@ -127,8 +129,8 @@ struct CoordinatorHarness {
             },
             services,
             [this](const QUuid &id, OpenWindows &registry, AppCoordinator &owner) {
-                return std::make_unique<FakeWindowController>(id, registry, owner,
-                                                              controllerLogs[id]);
+                return std::make_unique<FakeWindowController>(
+                    id, registry, owner, controllerLogs[id]);
             },
             settings, handlers);
         coordinator->open().setProfileScenarioSource([this] { return scenario; });

@@ -16,12 +16,12 @@ struct NewWindowChoiceCase {
     bool globalStream;
 };
 
-class NewWindowChoice : public ::testing::TestWithParam<NewWindowChoiceCase> {};
+class NewWindowChoice : public ::testing::TestWithParam<NewWindowChoiceCase> { };
 
 void choose(CoordinatorHarness &h, Choice choice, const QUuid &id)
 {
-    const SimulatorDevice device{QStringLiteral("UDID-1"), QStringLiteral("Phone"),
-                                 QStringLiteral("iOS 17.2")};
+    const SimulatorDevice device{
+        QStringLiteral("UDID-1"), QStringLiteral("Phone"), QStringLiteral("iOS 17.2")};
     switch (choice) {
     case Choice::blank:
         h.coordinator->chooseBlankSource(id);
@@ -66,14 +66,13 @@ TEST_P(NewWindowChoice, TakesTheSourceAtOnceAndLeavesSetup)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, NewWindowChoice,
+INSTANTIATE_TEST_SUITE_P(Sources, NewWindowChoice,
     ::testing::Values(
         NewWindowChoiceCase{"blank", Choice::blank, SessionLogSource::host, false, false},
         NewWindowChoiceCase{"sample", Choice::sample, SessionLogSource::host, true, false},
         NewWindowChoiceCase{"archive", Choice::archive, SessionLogSource::logArchive, true, true},
-        NewWindowChoiceCase{"simulator", Choice::simulator, SessionLogSource::simulatorStub, true,
-                            true}),
+        NewWindowChoiceCase{
+            "simulator", Choice::simulator, SessionLogSource::simulatorStub, true, true}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(NewWindowChoiceSettings, WindowsWithoutLanesWhenTheSettingSaysSo)
@@ -91,7 +90,7 @@ struct ExistingChoiceCase {
     PendingWindowSource::Kind pending;
 };
 
-class ExistingWindowChoice : public ::testing::TestWithParam<ExistingChoiceCase> {};
+class ExistingWindowChoice : public ::testing::TestWithParam<ExistingChoiceCase> { };
 
 TEST_P(ExistingWindowChoice, AsksBeforeReplacingAndReplacesInTheSamePlatformWindow)
 {
@@ -127,8 +126,7 @@ TEST_P(ExistingWindowChoice, AsksBeforeReplacingAndReplacesInTheSamePlatformWind
     EXPECT_FALSE(h.open().hasController(id));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, ExistingWindowChoice,
+INSTANTIATE_TEST_SUITE_P(Sources, ExistingWindowChoice,
     ::testing::Values(
         ExistingChoiceCase{"blank", Choice::blank, PendingWindowSource::Kind::hostBlank},
         ExistingChoiceCase{"sample", Choice::sample, PendingWindowSource::Kind::hostSample},
@@ -228,7 +226,7 @@ struct CloseCase {
     bool sheet;
 };
 
-class ClosePrompt : public ::testing::TestWithParam<CloseCase> {};
+class ClosePrompt : public ::testing::TestWithParam<CloseCase> { };
 
 TEST_P(ClosePrompt, AnEditedWindowAsksBeforeClosing)
 {
@@ -250,11 +248,10 @@ TEST_P(ClosePrompt, AnEditedWindowAsksBeforeClosing)
     EXPECT_EQ(h.alertNames.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ClosePrompt,
+INSTANTIATE_TEST_SUITE_P(Answers, ClosePrompt,
     ::testing::Values(CloseCase{"save", WindowDiscardDecision::save, false, true},
-                      CloseCase{"discard", WindowDiscardDecision::discard, true, false},
-                      CloseCase{"cancel", WindowDiscardDecision::cancel, false, false}),
+        CloseCase{"discard", WindowDiscardDecision::discard, true, false},
+        CloseCase{"cancel", WindowDiscardDecision::cancel, false, false}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(ClosePromptCases, WindowsThatNeedNoQuestion)
@@ -290,14 +287,15 @@ TEST(SaveNames, ProposalsAndProblems)
     const auto id = h.coordinator->newWindow();
     ASSERT_TRUE(h.model(id)->rename(QStringLiteral("Untitled Window 3")));
     EXPECT_EQ(h.coordinator->defaultSaveName(id), QStringLiteral("Saved Window 4"));
-    EXPECT_EQ(h.coordinator->defaultSaveName(QUuid::createUuid()),
-              QStringLiteral("Saved Window 1"));
+    EXPECT_EQ(
+        h.coordinator->defaultSaveName(QUuid::createUuid()), QStringLiteral("Saved Window 1"));
     const struct {
         const char *name;
         std::optional<QString> problem;
     } cases[] = {
         {" \n", QStringLiteral("Enter a name.")},
-        {"Untitled Window 2", QStringLiteral("Saved windows can\u2019t use Untitled Window names.")},
+        {"Untitled Window 2",
+            QStringLiteral("Saved windows can\u2019t use Untitled Window names.")},
         {"Saved Window 3", QStringLiteral("A saved window already uses this name.")},
         {"Untitled Window 0", std::nullopt},
         {"saved window 3", std::nullopt},
@@ -306,7 +304,7 @@ TEST(SaveNames, ProposalsAndProblems)
         EXPECT_EQ(h.coordinator->saveNameProblem(QString::fromUtf8(c.name), id), c.problem)
             << c.name;
     EXPECT_EQ(AppCoordinator::saveAlertMessage(QStringLiteral("Radio")),
-              QStringLiteral("Do you want to save the window \u201CRadio\u201D?"));
+        QStringLiteral("Do you want to save the window \u201CRadio\u201D?"));
 }
 
 TEST(SaveSheet, AFailedSaveKeepsTheSheetAndThePendingAction)
@@ -422,7 +420,7 @@ TEST_F(Quit, TheNextLaunchRestoresExactlyTheWindowsOpenAtQuit)
 
     QList<QUuid> expected{order[1], untouched};
     std::sort(expected.begin(), expected.end(),
-              [](const QUuid &a, const QUuid &b) { return a.toString() < b.toString(); });
+        [](const QUuid &a, const QUuid &b) { return a.toString() < b.toString(); });
     h.deliverQueued();
     h.make();
     EXPECT_EQ(h.open().claimLaunchWindows(), expected);

@@ -10,7 +10,7 @@ struct LaunchCase {
     int stale;
 };
 
-class LaunchRestore : public ::testing::TestWithParam<LaunchCase> {};
+class LaunchRestore : public ::testing::TestWithParam<LaunchCase> { };
 
 TEST_P(LaunchRestore, OpensTheWindowsOpenAtQuitInListingOrderAndPurgesStaleOnes)
 {
@@ -18,8 +18,8 @@ TEST_P(LaunchRestore, OpensTheWindowsOpenAtQuitInListingOrderAndPurgesStaleOnes)
     CoordinatorHarness h;
     QList<QUuid> openIDs;
     for (int i = 0; i < param.openAtQuit; ++i) {
-        auto document = storedDocument(QStringLiteral("Untitled Window %1").arg(i + 1), true,
-                                       false);
+        auto document
+            = storedDocument(QStringLiteral("Untitled Window %1").arg(i + 1), true, false);
         h.store.put(document);
         openIDs.append(document.id);
     }
@@ -32,7 +32,7 @@ TEST_P(LaunchRestore, OpensTheWindowsOpenAtQuitInListingOrderAndPurgesStaleOnes)
     const auto saved = storedDocument(QStringLiteral("Kept"), false, true);
     h.store.put(saved);
     std::sort(openIDs.begin(), openIDs.end(),
-              [](const QUuid &a, const QUuid &b) { return a.toString() < b.toString(); });
+        [](const QUuid &a, const QUuid &b) { return a.toString() < b.toString(); });
 
     h.coordinator->openLaunchWindows();
 
@@ -64,18 +64,17 @@ TEST_P(LaunchRestore, OpensTheWindowsOpenAtQuitInListingOrderAndPurgesStaleOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, LaunchRestore,
-                         ::testing::Values(LaunchCase{"none", 0, 0}, LaunchCase{"one", 1, 0},
-                                           LaunchCase{"several", 3, 1},
-                                           LaunchCase{"onlyStale", 0, 2}),
-                         [](const auto &info) { return std::string(info.param.label); });
+    ::testing::Values(LaunchCase{"none", 0, 0}, LaunchCase{"one", 1, 0},
+        LaunchCase{"several", 3, 1}, LaunchCase{"onlyStale", 0, 2}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 TEST(LaunchRestoreOrder, ClaimsInTheStoresListingOrder)
 {
     CoordinatorHarness h;
     QList<QUuid> expected;
     for (int i = 0; i < 4; ++i) {
-        auto document = storedDocument(QStringLiteral("Untitled Window %1").arg(i + 1), true,
-                                       false);
+        auto document
+            = storedDocument(QStringLiteral("Untitled Window %1").arg(i + 1), true, false);
         h.store.put(document);
     }
     for (const auto &stored : h.store.loadStored())
@@ -90,7 +89,7 @@ struct ScenarioCase {
     bool globalStream;
 };
 
-class ProfileLaunch : public ::testing::TestWithParam<ScenarioCase> {};
+class ProfileLaunch : public ::testing::TestWithParam<ScenarioCase> { };
 
 TEST_P(ProfileLaunch, OpensOneFixedWindowAndLeavesTheStoreAlone)
 {
@@ -113,12 +112,10 @@ TEST_P(ProfileLaunch, OpensOneFixedWindowAndLeavesTheStoreAlone)
     EXPECT_FALSE(h.open().isAwaitingSetup(ids.first()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, ProfileLaunch,
+INSTANTIATE_TEST_SUITE_P(Scenarios, ProfileLaunch,
     ::testing::Values(ScenarioCase{ProfileScenario::syntheticLoad, "Profile: Synthetic Load", true},
-                      ScenarioCase{ProfileScenario::firehoseUI, "Profile: Firehose UI", true},
-                      ScenarioCase{ProfileScenario::blankNoStream, "Profile: Blank (no stream)",
-                                   false}));
+        ScenarioCase{ProfileScenario::firehoseUI, "Profile: Firehose UI", true},
+        ScenarioCase{ProfileScenario::blankNoStream, "Profile: Blank (no stream)", false}));
 
 TEST(ProfileLaunchFilter, SyntheticLoadReadsTheWholeLogWithTheEmptyBaseFilter)
 {
