@@ -2,6 +2,7 @@
 
 #include "app/SessionCalls.h"
 #include "filter/PredicateText.h"
+#include "sources/UnifiedLogStreamer.h"
 #include "storage/AppSettings.h"
 #include "storage/WindowNames.h"
 
@@ -47,6 +48,11 @@ AppCoordinator::AppCoordinator(WindowStateStoreProtocol &store, SimulatorListing
 }
 
 AppCoordinator::~AppCoordinator() = default;
+
+OpenWindows::StreamerFactory AppCoordinator::defaultLogStreamerFactory(Scheduler &scheduler)
+{
+    return [&scheduler] { return std::make_shared<UnifiedLogStreamer>(scheduler); };
+}
 
 // --- published state ---
 

@@ -49,6 +49,9 @@ public:
         OpenWindows::Clock clock = IsoDate::now, QObject *parent = nullptr);
     ~AppCoordinator() override;
 
+    // Each window gets a live streamer, and so a stream process, of its own.
+    static OpenWindows::StreamerFactory defaultLogStreamerFactory(Scheduler &scheduler);
+
     static inline const QString samplePresetName = QStringLiteral("Networking (Example)");
     static inline const QString saveCopyFailedText
         = QStringLiteral("Couldn\u2019t save a copy of this window.");

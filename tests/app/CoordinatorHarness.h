@@ -76,8 +76,8 @@ private:
     bool closed = false;
 };
 
-// A store that can be told to fail saves of saved windows only, so that a window keeps working
-// while its saved copy cannot be written.
+// The coordinator over in-memory documents, fake streamers, fake window controllers and a
+// manual clock; the save alert answers from `answers` (Cancel when it runs out).
 struct CoordinatorHarness {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};

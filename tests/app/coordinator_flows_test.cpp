@@ -470,4 +470,56 @@ TEST(Frontmost, SheetsAndClosedWindows)
     EXPECT_EQ(h.coordinator->frontmostWindowID(std::nullopt, a), a);
 }
 
+TEST(Rename, SavedWindowListsAreToldWhenASavedWindowIsInvolved)
+{
+    CoordinatorHarness h;
+    const auto id = h.editedWindow();
+    const struct {
+        const char *name;
+        bool taken;
+        bool raises;
+    } steps[] = {
+        {"Untitled Window 7", true, false}, // untitled to untitled
+        {"Untitled Window 7", false, false}, // unchanged
+        {"Radio", true, true}, // becomes a saved window
+        {"Radio 2", true, true}, // a saved window renamed
+        {"Untitled Window 8", false, false}, // a saved window keeps a real name
+    };
+    for (const auto &step : steps) {
+        const auto revision = h.coordinator->savedLayoutsListRevision();
+        EXPECT_EQ(h.coordinator->renameWindow(id, QString::fromUtf8(step.name)), step.taken)
+            << step.name;
+        EXPECT_EQ(h.coordinator->savedLayoutsListRevision() > revision, step.raises) << step.name;
+        if (step.taken) {
+            EXPECT_EQ(h.store.load(id)->name, QString::fromUtf8(step.name));
+        }
+    }
+    EXPECT_FALSE(h.coordinator->renameWindow(QUuid::createUuid(), QStringLiteral("Other")));
+}
+
+TEST(OpenLogSource, WithoutAFrontmostWindowOpensANewOne)
+{
+    CoordinatorHarness h;
+    h.coordinator->openLogSource(std::nullopt);
+    const auto ids = h.open().windowIDs();
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(h.coordinator->windowPickerSessionID(), ids.first());
+    EXPECT_FALSE(h.coordinator->windowPickerIsSwitchFlow());
+    EXPECT_TRUE(h.open().isAwaitingSetup(ids.first()));
+}
+
+TEST(ReplacePrompt, ProposesAFreeSavedWindowName)
+{
+    CoordinatorHarness h;
+    h.store.put(storedDocument(QStringLiteral("Saved Window 1"), false, true));
+    const auto id = h.editedWindow();
+    // An untitled window proposes the saved-window name of its number.
+    EXPECT_EQ(h.coordinator->replacePromptProposedName(id), h.coordinator->defaultSaveName(id));
+    // A saved window's own name is taken (the copy is another saved window): the first free
+    // "Saved Window N" is proposed instead.
+    ASSERT_TRUE(h.model(id)->rename(QStringLiteral("Field")));
+    h.scheduler.advance(WindowViewModel::saveDelay);
+    EXPECT_EQ(h.coordinator->replacePromptProposedName(id), QStringLiteral("Saved Window 2"));
+}
+
 } // namespace
