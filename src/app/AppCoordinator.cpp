@@ -29,6 +29,15 @@ void assignField(AppCoordinator *self, T &slot, T value, Signal changed)
     emit(self->*changed)();
 }
 
+// The document no longer names an archive or a simulator device.
+void clearSourceDetails(WindowState &document)
+{
+    document.logArchivePath.reset();
+    document.simulatorDeviceID.reset();
+    document.simulatorDeviceName.reset();
+    document.simulatorRuntime.reset();
+}
+
 } // namespace
 
 AppCoordinator::AppCoordinator(WindowStateStoreProtocol &store, SimulatorListing &simulatorLister,
@@ -194,11 +203,16 @@ void AppCoordinator::duplicateWindow(const QUuid &windowID)
         registry->showWindow(copy);
 }
 
+bool AppCoordinator::isStoredSavedWindow(const QUuid &windowID) const
+{
+    const auto document = registry->loadStoredDocument(windowID);
+    return document && document->isSavedLayout;
+}
+
 void AppCoordinator::openSavedWindow(const QUuid &windowID)
 {
     assertOwnThread();
-    const auto document = registry->loadStoredDocument(windowID);
-    if (!document || !document->isSavedLayout)
+    if (!isStoredSavedWindow(windowID))
         return;
     if (registry->viewModelForWindow(windowID))
         registry->showWindow(windowID);
@@ -207,8 +221,7 @@ void AppCoordinator::openSavedWindow(const QUuid &windowID)
 void AppCoordinator::deleteSavedWindow(const QUuid &windowID)
 {
     assertOwnThread();
-    const auto document = registry->loadStoredDocument(windowID);
-    if (!document || !document->isSavedLayout)
+    if (!isStoredSavedWindow(windowID))
         return;
     if (registry->isRegistered(windowID))
         registry->closeWindow(windowID);
@@ -365,20 +378,14 @@ void AppCoordinator::applyLogArchive(const QString &path, const QUuid &windowID,
         registry->markConfigured(windowID);
     }
     document->logSource = SessionLogSource::logArchive;
+    clearSourceDetails(*document);
     document->logArchivePath = path;
-    document->simulatorDeviceID.reset();
-    document->simulatorDeviceName.reset();
-    document->simulatorRuntime.reset();
     document->syncBasePredicate();
     if (!isMeaningfulPredicate(document->basePredicate))
         document->baseUsesGlobalLogStream = true;
-    (void)documents.save(*document);
-    auto *model = registry->viewModelForWindow(windowID);
+    auto *model = saveAndTake(windowID, *document);
     if (!model)
         return;
-    model->stopStreaming();
-    model->replaceDocument(*document);
-    model->resetSession();
     SessionCalls::loadArchiveForAllLanes(*model);
     SessionCalls::setHasUserEdits(*model, true);
     closePicker();
@@ -403,17 +410,25 @@ void AppCoordinator::applySimulator(
     document->simulatorDeviceID = device.id;
     document->simulatorDeviceName = device.name;
     document->simulatorRuntime = device.runtime;
-    (void)documents.save(*document);
-    auto *model = registry->viewModelForWindow(windowID);
+    auto *model = saveAndTake(windowID, *document);
     if (!model)
         return;
-    model->stopStreaming();
-    model->replaceDocument(*document);
-    model->resetSession();
     model->startStreaming();
     SessionCalls::setHasUserEdits(*model, true);
     closePicker();
     setSimulatorPickerSessionID(std::nullopt);
+}
+
+WindowViewModel *AppCoordinator::saveAndTake(const QUuid &windowID, const WindowState &document)
+{
+    (void)documents.save(document);
+    auto *model = registry->viewModelForWindow(windowID);
+    if (!model)
+        return nullptr;
+    model->stopStreaming();
+    model->replaceDocument(document);
+    model->resetSession();
+    return model;
 }
 
 void AppCoordinator::applyBlankSource(const QUuid &windowID)
@@ -441,17 +456,10 @@ void AppCoordinator::applyHostLive(SessionLogSource source, const QUuid &windowI
     if (!document)
         return;
     document->logSource = source;
-    document->logArchivePath.reset();
-    document->simulatorDeviceID.reset();
-    document->simulatorDeviceName.reset();
-    document->simulatorRuntime.reset();
-    (void)documents.save(*document);
-    auto *model = registry->viewModelForWindow(windowID);
+    clearSourceDetails(*document);
+    auto *model = saveAndTake(windowID, *document);
     if (!model)
         return;
-    model->stopStreaming();
-    model->replaceDocument(*document);
-    model->resetSession();
     SessionCalls::setHasUserEdits(*model, true);
     if (source == SessionLogSource::host)
         resumeStreamForSource(windowID);

@@ -190,6 +190,10 @@ signals:
 private:
     void assertOwnThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
     QList<LaneModel> defaultLanes() const;
+    bool isStoredSavedWindow(const QUuid &windowID) const;
+    // Saves the document (a failure is ignored) and hands it to the window's session, stopped
+    // and reset; none when the window has no session.
+    WindowViewModel *saveAndTake(const QUuid &windowID, const WindowState &document);
     void closePicker();
     void answerPendingQuit(bool shouldTerminate);
     std::optional<QUuid> firstWindowNeedingPrompt() const;

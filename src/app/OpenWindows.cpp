@@ -122,9 +122,8 @@ QList<QUuid> OpenWindows::claimLaunchWindows()
     return taken;
 }
 
-QUuid OpenWindows::createWindow()
+WindowState OpenWindows::freshDocument() const
 {
-    assertOwnThread();
     WindowState document;
     document.formatVersion = WindowState::currentFormatVersion;
     document.id = QUuid::createUuid();
@@ -133,6 +132,13 @@ QUuid OpenWindows::createWindow()
     document.lastOpenedAt = clock();
     document.wasOpenAtQuit = true;
     document.isSavedLayout = false;
+    return document;
+}
+
+QUuid OpenWindows::createWindow()
+{
+    assertOwnThread();
+    WindowState document = freshDocument();
     document.isPaused = false;
     document.streamLevel = QStringLiteral("debug");
     document.name = documents.nextUntitledName();
@@ -158,14 +164,7 @@ QUuid OpenWindows::duplicateWindow(const QUuid &sourceID)
     if (!source)
         return {};
 
-    WindowState copy;
-    copy.formatVersion = WindowState::currentFormatVersion;
-    copy.id = QUuid::createUuid();
-    copy.createdAt = clock();
-    copy.updatedAt = clock();
-    copy.lastOpenedAt = clock();
-    copy.wasOpenAtQuit = true;
-    copy.isSavedLayout = false;
+    WindowState copy = freshDocument();
     copy.isPaused = true;
     copy.streamLevel = source->streamLevel;
     copy.logSource = source->logSource;

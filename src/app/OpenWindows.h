@@ -95,6 +95,8 @@ signals:
 private:
     void assertOwnThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
     void bootstrapWindows();
+    // A new window's identity and dates: a new ID, dated now, open at quit, not saved.
+    WindowState freshDocument() const;
     WindowViewModel *registerWindow(const WindowState &document);
     void releaseSession(const QUuid &id);
     void releaseController(const QUuid &id);
