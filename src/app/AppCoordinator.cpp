@@ -12,11 +12,9 @@
 
 namespace {
 
-const QString untitledPrefix = QStringLiteral("Untitled Window ");
-
 bool isUntitledForm(QStringView name)
 {
-    const auto n = numericNameSuffix(name, untitledPrefix);
+    const auto n = numericNameSuffix(name, WindowNames::untitledPrefix);
     return n && *n > 0;
 }
 
@@ -709,8 +707,8 @@ void AppCoordinator::beginSaveWindow(const std::optional<QUuid> &frontmostID)
 QString AppCoordinator::defaultSaveName(const QUuid &windowID) const
 {
     const auto *model = registry->registeredViewModel(windowID);
-    const QString name = model ? model->document().name : untitledPrefix + QStringLiteral("1");
-    if (const auto n = numericNameSuffix(name, untitledPrefix); n && *n > 0)
+    const QString name = model ? model->document().name : WindowNames::untitledName(1);
+    if (const auto n = numericNameSuffix(name, WindowNames::untitledPrefix); n && *n > 0)
         return documents.nextSavedLayoutName(*n, windowID);
     return name;
 }

@@ -5,8 +5,8 @@
 #include <QUuid>
 
 // Session operations the coordinator drives whose public form is still being added to the
-// window session. Each call reaches the session's member when the session offers it, and
-// reports through its result when it does not, so that callers and tests can tell.
+// window session. Each call reaches the session's member when the session offers it; the
+// Boolean ones report through their result when it does not, so that callers and tests can tell.
 namespace SessionCalls {
 
 template <typename Model> bool setHasUserEdits(Model &model, bool value)
@@ -21,15 +21,14 @@ template <typename Model> bool setHasUserEdits(Model &model, bool value)
     }
 }
 
-template <typename Model> bool loadArchiveForAllLanes(Model &model)
+// Only for a session whose document reads an archive: starting such a session loads the newest
+// page of its lanes, which is what the direct call does.
+template <typename Model> void loadArchiveForAllLanes(Model &model)
 {
-    if constexpr (requires { model.loadArchiveForAllLanes(); }) {
+    if constexpr (requires { model.loadArchiveForAllLanes(); })
         model.loadArchiveForAllLanes();
-        return true;
-    } else {
-        (void)model;
-        return false;
-    }
+    else
+        model.startStreaming();
 }
 
 template <typename Model> bool addLane(Model &model)
@@ -60,10 +59,4 @@ inline constexpr bool canSetHasUserEdits = requires(Model &model)
 {
     model.setHasUserEdits(true);
 };
-template <typename Model = WindowViewModel>
-inline constexpr bool canLoadArchiveForAllLanes = requires(Model &model)
-{
-    model.loadArchiveForAllLanes();
-};
-
 } // namespace SessionCalls
