@@ -1,0 +1,67 @@
+#include "app/WindowView.h"
+
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *plainLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // Window names and filters are shown as typed: no mnemonics, no rich text.
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+WindowView::WindowView(const QUuid &windowID, WindowViewHooks hooks, QWidget *parent)
+    : QWidget(parent), id(windowID), hooks(std::move(hooks)), nameLabel(plainLabel(this)),
+      sourceLabel(plainLabel(this)), filterLabel(plainLabel(this))
+{
+    QFont title = nameLabel->font();
+    title.setPointSizeF(title.pointSizeF() * 1.5);
+    title.setBold(true);
+    nameLabel->setFont(title);
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(nameLabel);
+    layout->addWidget(sourceLabel);
+    layout->addWidget(filterLabel);
+    layout->addStretch();
+    setSummary({});
+}
+
+void WindowView::setSummary(const WindowViewSummary &summary)
+{
+    shown = summary;
+    nameLabel->setText(summary.name);
+    sourceLabel->setText(summary.source.isEmpty() ? tr("No log source chosen")
+                                                  : tr("Source: %1").arg(summary.source));
+    filterLabel->setText(summary.baseFilter.isEmpty() ? tr("No base filter")
+                                                      : tr("Base filter: %1").arg(summary.baseFilter));
+}
+
+void WindowView::closeWindow()
+{
+    if (hooks.performClose)
+        hooks.performClose(id);
+}
+
+void WindowView::cancelSetup() { closeWindow(); }
+
+void WindowView::closeAfterDeviceDisconnect() { closeWindow(); }
+
+void WindowView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (appeared || event->spontaneous())
+        return;
+    appeared = true;
+    if (hooks.didAppear)
+        hooks.didAppear(id);
+}

@@ -1,0 +1,249 @@
+#include "app/LogWindowController.h"
+#include "app/LogWindowFrames.h"
+#include "app/WindowView.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using LogWindowFrames::fittingScreens;
+
+TEST(LogWindowFrames, SavedFramesSmallerThanTheMinimumAreNotRestored)
+{
+    struct Case {
+        WindowFrameCodable frame;
+        bool restored;
+    };
+    const Case cases[] = {
+        {{0, 0, 425, 360}, true},  {{10, 10, 1200, 720}, true}, {{0, 0, 424, 700}, false},
+        {{0, 0, 900, 359}, false}, {{0, 0, 0, 0}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LogWindowFrames::qualifiesForRestore(c.frame), c.restored)
+            << c.frame.width << "x" << c.frame.height;
+}
+
+TEST(LogWindowFrames, FramesOnAScreenStayAndFramesOnNoScreenMoveToTheMainOne)
+{
+    const QList<QRectF> screens{QRectF(0, 0, 1920, 1050), QRectF(1920, 0, 1280, 1000)};
+    struct Case {
+        const char *what;
+        QRectF frame;
+        qsizetype mainScreen;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"inside", QRectF(100, 100, 800, 600), 0, QRectF(100, 100, 800, 600)},
+        {"one point on the second screen", QRectF(3199, 999, 800, 600), 0,
+         QRectF(3199, 999, 800, 600)},
+        {"reaching off the screen", QRectF(-500, -20, 3000, 2000), 0,
+         QRectF(-500, -20, 3000, 2000)},
+        {"detached screen, centred", QRectF(5000, 0, 800, 600), 0, QRectF(560, 225, 800, 600)},
+        {"detached screen, shrunk", QRectF(-4000, 0, 2500, 1200), 0, QRectF(0, 0, 1920, 1050)},
+        {"detached screen, other main", QRectF(0, 3000, 600, 400), 1,
+         QRectF(2260, 300, 600, 400)},
+        {"main screen out of range uses the first", QRectF(0, 3000, 600, 400), 7,
+         QRectF(660, 325, 600, 400)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fittingScreens(c.frame, screens, c.mainScreen), c.expected) << c.what;
+    EXPECT_EQ(fittingScreens(QRectF(9000, 9000, 10, 10), {}, 0), QRectF(9000, 9000, 10, 10));
+}
+
+// A registry and coordinator stand-in that records what the window asked of it.
+struct FakeHost {
+    std::optional<WindowFrameCodable> saved;
+    std::vector<WindowFrameCodable> recorded;
+    bool allowClose = true;
+    bool terminating = false;
+    int asked = 0;
+    std::vector<QUuid> closedSessions;
+    std::vector<QUuid> didClose;
+    std::vector<QUuid> appeared;
+
+    LogWindowHost hooks()
+    {
+        LogWindowHost host;
+        host.savedFrame = [this](const QUuid &) { return saved; };
+        host.recordFrame = [this](const QUuid &, const WindowFrameCodable &frame) {
+            recorded.push_back(frame);
+        };
+        host.shouldCloseWindow = [this](const QUuid &) {
+            ++asked;
+            return allowClose;
+        };
+        host.closeSession = [this](const QUuid &id) { closedSessions.push_back(id); };
+        host.isTerminating = [this] { return terminating; };
+        host.windowDidClose = [this](const QUuid &id) { didClose.push_back(id); };
+        host.makeRootView = [this](const QUuid &id) {
+            return new WindowView(id, {[this](const QUuid &shown) { appeared.push_back(shown); },
+                                       {}});
+        };
+        return host;
+    }
+};
+
+QRect availableArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+TEST(LogWindowController, NewWindowOpensAtTheDefaultSizeCentredAndNamedByItsID)
+{
+    const QUuid id = QUuid::createUuid();
+    for (const std::optional<WindowFrameCodable> &saved :
+         {std::optional<WindowFrameCodable>{}, std::optional<WindowFrameCodable>{{5, 5, 424, 700}}}) {
+        FakeHost fake;
+        fake.saved = saved;
+        LogWindowController controller(id, fake.hooks());
+        QMainWindow *window = controller.platformWindow();
+        EXPECT_EQ(window->objectName(), id.toString(QUuid::WithoutBraces).toUpper());
+        EXPECT_FALSE(window->isVisible());
+        controller.showWindow();
+        EXPECT_EQ(window->size(), QSize(1200, 720));
+        EXPECT_EQ(window->frameGeometry().center(), availableArea().center());
+        ASSERT_FALSE(fake.recorded.empty());
+        EXPECT_EQ(LogWindowFrames::toRect(fake.recorded.back()), QRectF(window->frameGeometry()));
+        EXPECT_EQ(fake.appeared, std::vector<QUuid>{id});
+        controller.closeWithoutConfirmation();
+    }
+}
+
+TEST(LogWindowController, SavedFrameIsRestoredOnceAndLaterMovesAreRecorded)
+{
+    FakeHost fake;
+    const QRect area = availableArea();
+    fake.saved = WindowFrameCodable{double(area.x() + 20), double(area.y() + 30), 500, 400};
+    LogWindowController controller(QUuid::createUuid(), fake.hooks());
+    QMainWindow *window = controller.platformWindow();
+
+    window->move(area.x() + 7, area.y() + 7);
+    EXPECT_TRUE(fake.recorded.empty()) << "moves before the first showing are not recorded";
+
+    controller.showWindow();
+    EXPECT_EQ(window->frameGeometry(), QRect(area.x() + 20, area.y() + 30, 500, 400));
+    EXPECT_TRUE(controller.recordsFrameChanges());
+
+    fake.recorded.clear();
+    window->resize(600, 450);
+    ASSERT_FALSE(fake.recorded.empty());
+    EXPECT_EQ(fake.recorded.back().width, window->frameGeometry().width());
+    EXPECT_EQ(fake.recorded.back().height, window->frameGeometry().height());
+
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(425, 360)) << "resizing stops at the minimum";
+
+    // Shown again after a close: same window, last frame, no second restore.
+    controller.closeWithoutConfirmation();
+    fake.saved = WindowFrameCodable{0, 0, 900, 900};
+    const QRect last = window->frameGeometry();
+    controller.showWindow();
+    EXPECT_EQ(window->frameGeometry(), last);
+    controller.closeWithoutConfirmation();
+}
+
+TEST(LogWindowController, SavedFrameOnNoScreenIsBroughtOntoTheMainScreen)
+{
+    FakeHost fake;
+    const QRect area = availableArea();
+    fake.saved = WindowFrameCodable{double(area.right() + 5000), 0, 500, 400};
+    LogWindowController controller(QUuid::createUuid(), fake.hooks());
+    controller.showWindow();
+    EXPECT_EQ(controller.platformWindow()->frameGeometry().center(), area.center());
+    EXPECT_EQ(controller.platformWindow()->frameGeometry().size(), QSize(500, 400));
+    controller.closeWithoutConfirmation();
+}
+
+TEST(LogWindowController, CloseGoesThroughTheCoordinatorsAnswer)
+{
+    struct Case {
+        const char *what;
+        bool allow;
+        bool terminating;
+        bool expectClosed;
+        bool expectDidClose;
+    };
+    const Case cases[] = {
+        {"declined (cancel in the save prompt)", false, false, false, false},
+        {"allowed", true, false, true, true},
+        {"allowed during termination", true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        FakeHost fake;
+        fake.allowClose = c.allow;
+        fake.terminating = c.terminating;
+        const QUuid id = QUuid::createUuid();
+        LogWindowController controller(id, fake.hooks());
+        controller.showWindow();
+        fake.recorded.clear();
+        controller.performClose();
+        EXPECT_EQ(fake.asked, 1) << c.what;
+        EXPECT_EQ(controller.platformWindow()->isVisible(), !c.expectClosed) << c.what;
+        EXPECT_EQ(fake.closedSessions.size(), c.allow ? 1u : 0u) << c.what;
+        EXPECT_EQ(fake.didClose.size(), c.expectDidClose ? 1u : 0u) << c.what;
+        EXPECT_EQ(fake.recorded.empty(), !c.expectClosed) << c.what << ": last frame recorded";
+        EXPECT_TRUE(controller.hasWindow()) << "the window is kept after closing";
+        controller.closeWithoutConfirmation();
+        EXPECT_EQ(fake.asked, 1) << c.what << ": closing without confirmation asks nothing";
+    }
+}
+
+TEST(LogWindowController, MissingRegistryAndCoordinatorAllowTheCloseAndRecordNothing)
+{
+    LogWindowController controller(QUuid::createUuid(), LogWindowHost{});
+    controller.showWindow();
+    EXPECT_EQ(controller.platformWindow()->size(), QSize(1200, 720));
+    controller.performClose();
+    EXPECT_FALSE(controller.platformWindow()->isVisible());
+}
+
+TEST(LogWindowController, RebindKeepsTheFrameAndReplacesTheRootView)
+{
+    FakeHost fake;
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    LogWindowController controller(first, fake.hooks());
+    controller.showWindow();
+    const QRect frame = controller.platformWindow()->frameGeometry();
+    controller.rebind(second);
+    EXPECT_EQ(controller.windowID(), second);
+    EXPECT_EQ(controller.platformWindow()->objectName(),
+              second.toString(QUuid::WithoutBraces).toUpper());
+    auto *view = qobject_cast<WindowView *>(controller.platformWindow()->centralWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowID(), second);
+    EXPECT_EQ(controller.platformWindow()->frameGeometry(), frame);
+    EXPECT_EQ(fake.appeared, (std::vector<QUuid>{first, second}));
+    controller.closeWithoutConfirmation();
+}
+
+TEST(WindowView, EveryCloseActionAsksTheRegistryToCloseAndNamesShowAsTyped)
+{
+    const QUuid id = QUuid::createUuid();
+    std::vector<QUuid> closes;
+    WindowView view(id, {{}, [&](const QUuid &closing) { closes.push_back(closing); }});
+    view.closeWindow();
+    view.cancelSetup();
+    view.closeAfterDeviceDisconnect();
+    EXPECT_EQ(closes, (std::vector<QUuid>{id, id, id}));
+
+    view.setSummary({QStringLiteral("Rock & <b>Roll</b>"), QStringLiteral("Live journal"), {}});
+    const QList<QLabel *> labels = view.findChildren<QLabel *>();
+    QStringList texts;
+    for (const QLabel *label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rock & <b>Roll</b>"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Source: Live journal")));
+
+    WindowView detached(id, {});
+    detached.closeWindow(); // the registry is gone: nothing happens
+}
+
+} // namespace
