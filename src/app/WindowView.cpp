@@ -1,5 +1,7 @@
 #include "app/WindowView.h"
 
+#include "storage/WindowState.h"
+
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -17,7 +19,32 @@ QLabel *plainLabel(QWidget *parent)
     return label;
 }
 
+QString sourceText(const WindowState &document)
+{
+    switch (document.logSource) {
+    case SessionLogSource::host:
+        return QObject::tr("This machine's journal");
+    case SessionLogSource::logArchive:
+        return document.logArchivePath ? QObject::tr("Archive %1").arg(*document.logArchivePath)
+                                       : QString();
+    case SessionLogSource::simulatorStub:
+        if (document.simulatorDeviceName)
+            return QObject::tr("Device %1").arg(*document.simulatorDeviceName);
+        return document.simulatorDeviceID ? QObject::tr("Device %1").arg(*document.simulatorDeviceID)
+                                          : QString();
+    }
+    return {};
+}
+
 } // namespace
+
+WindowViewSummary summaryOf(const WindowState &document)
+{
+    const QString filter = document.basePredicate == QStringLiteral("TRUEPREDICATE")
+                               ? QString()
+                               : document.basePredicate;
+    return {document.name, sourceText(document), filter};
+}
 
 WindowView::WindowView(const QUuid &windowID, WindowViewHooks hooks, QWidget *parent)
     : QWidget(parent), id(windowID), hooks(std::move(hooks)), nameLabel(plainLabel(this)),

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+struct WindowState;
 
 // What a log window shows about itself until its lanes are in place: enough for a user to tell
 // the windows apart.
@@ -16,6 +17,10 @@ struct WindowViewSummary {
     QString baseFilter;
     bool operator==(const WindowViewSummary &) const = default;
 };
+
+// The summary of a window document: its name, where its entries come from, and its base filter
+// as the predicate it compiles to (nothing when the filter lets every entry through).
+WindowViewSummary summaryOf(const WindowState &document);
 
 // What the root view asks of the application. An empty hook means the application side is gone
 // and the request is dropped.

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -244,6 +243,48 @@ TEST(WindowView, EveryCloseActionAsksTheRegistryToCloseAndNamesShowAsTyped)
 
     WindowView detached(id, {});
     detached.closeWindow(); // the registry is gone: nothing happens
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowView, SummaryNamesTheSourceAndAFilterThatNarrows)
+{
+    struct Case {
+        const char *what;
+        SessionLogSource source;
+        std::optional<QString> archive;
+        std::optional<QString> deviceID;
+        std::optional<QString> deviceName;
+        QString predicate;
+        WindowViewSummary expected;
+    };
+    const Case cases[] = {
+        {"journal, everything", SessionLogSource::host, {}, {}, {}, "TRUEPREDICATE",
+         {"W", "This machine's journal", ""}},
+        {"archive", SessionLogSource::logArchive, "/tmp/a.logarchive", {}, {}, "level == 3",
+         {"W", "Archive /tmp/a.logarchive", "level == 3"}},
+        {"archive not chosen yet", SessionLogSource::logArchive, {}, {}, {}, "TRUEPREDICATE",
+         {"W", "", ""}},
+        {"device by name", SessionLogSource::simulatorStub, {}, "ID-1", "Phone", "FALSEPREDICATE",
+         {"W", "Device Phone", "FALSEPREDICATE"}},
+        {"device by ID", SessionLogSource::simulatorStub, {}, "ID-1", {}, "TRUEPREDICATE",
+         {"W", "Device ID-1", ""}},
+    };
+    for (const Case &c : cases) {
+        WindowState document;
+        document.name = QStringLiteral("W");
+        document.logSource = c.source;
+        document.logArchivePath = c.archive;
+        document.simulatorDeviceID = c.deviceID;
+        document.simulatorDeviceName = c.deviceName;
+        document.basePredicate = c.predicate;
+        const WindowViewSummary summary = summaryOf(document);
+        EXPECT_EQ(summary.source, c.expected.source) << c.what;
+        EXPECT_EQ(summary.baseFilter, c.expected.baseFilter) << c.what;
+        EXPECT_EQ(summary.name, c.expected.name) << c.what;
+    }
 }
 
 } // namespace
