@@ -72,6 +72,8 @@ LogWindowController::LogWindowController(const QUuid &windowID, LogWindowHost ho
     window->resize(LogWindowFrames::defaultContentSize.toSize());
     window->move(0, 0);
     window->setObjectName(id.toString(QUuid::WithoutBraces).toUpper());
+    if (this->host.furnishWindow)
+        this->host.furnishWindow(*window);
     installRootView();
     LaneChrome::configureWindow(window);
     window->setMinimumSize(LogWindowFrames::minimumContentSize.toSize());
@@ -91,6 +93,9 @@ void LogWindowController::installRootView()
         return;
     // The previous root view is deleted by the window.
     window->setCentralWidget(root);
+    // A view put into a window already on screen would otherwise appear only on a later turn.
+    if (window->isVisible())
+        root->show();
     window->setMinimumSize(LogWindowFrames::minimumContentSize.toSize());
 }
 

@@ -30,6 +30,8 @@ struct LogWindowHost {
     std::function<void(const QUuid &)> windowDidClose;
     // The window's root view; empty when the coordinator is gone.
     std::function<QWidget *(const QUuid &)> makeRootView;
+    // Gives a new window what every window carries (its menus); called once, at construction.
+    std::function<void(QMainWindow &)> furnishWindow;
 };
 
 class LogWindowController;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -190,6 +191,22 @@ TEST(LogWindowController, CloseGoesThroughTheCoordinatorsAnswer)
         controller.closeWithoutConfirmation();
         EXPECT_EQ(fake.asked, 1) << c.what << ": closing without confirmation asks nothing";
     }
+}
+
+TEST(LogWindowController, EveryWindowIsFurnishedOnceWithWhatItCarries)
+{
+    int furnished = 0;
+    LogWindowHost host;
+    host.furnishWindow = [&](QMainWindow &window) {
+        ++furnished;
+        window.menuBar()->addMenu(QStringLiteral("&File"));
+    };
+    LogWindowController controller(QUuid::createUuid(), host);
+    controller.showWindow();
+    controller.rebind(QUuid::createUuid());
+    EXPECT_EQ(furnished, 1);
+    EXPECT_EQ(controller.platformWindow()->menuBar()->actions().size(), 1);
+    controller.closeWithoutConfirmation();
 }
 
 TEST(LogWindowController, MissingRegistryAndCoordinatorAllowTheCloseAndRecordNothing)
