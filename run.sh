@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/build.sh" "$here/build"
 app="$here/build/bin/quillmere"
 if [[ ! -x "$app" ]]; then
-    echo "Built everything; there is no application to start yet."
-    exit 0
+    echo "The application was not built."
+    exit 1
 fi
 exec "$app" "$@"

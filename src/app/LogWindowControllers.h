@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/LogWindowControlling.h"
+
+#include <functional>
+
+class QMainWindow;
+
+// The registry's factory of Qt log windows: each controller reaches its registry and coordinator
+// through weak references, and every new window is given `furnish` (its menus) once.
+LogWindowControllerFactory qtLogWindowControllers(std::function<void(QMainWindow &)> furnish);
