@@ -66,6 +66,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ApplicationSetup::configure(app);
 
+    // Caught from the start: a signal that arrives while launching still ends the application
+    // through its quit path once the event loop runs.
+    const auto signalForwarder = TerminationSignals::install(&app);
+    if (!signalForwarder)
+        std::fprintf(stderr, "quillmere: %s\n", qPrintable(signalForwarder.error().message));
+
     WindowStateStore &store = WindowStateStore::shared();
     // One running instance per store: a second launch hands over and ends here.
     SingleInstanceGuard guard(SingleInstanceGuard::lockFilePathForStore(store.folderPath()));
@@ -167,10 +173,8 @@ int main(int argc, char **argv)
                                   WindowTabbingPolicy::shared());
     delegateRef = &delegate;
     delegate.followSingleInstance(guard);
-    if (const auto forwarder = TerminationSignals::install(&app))
-        delegate.followTerminationSignals(**forwarder);
-    else
-        std::fprintf(stderr, "quillmere: %s\n", qPrintable(forwarder.error().message));
+    if (signalForwarder)
+        delegate.followTerminationSignals(**signalForwarder);
     delegate.followLastWindowClosed();
 
     QTimer::singleShot(0, &delegate, [&] { delegate.finishLaunching(); });
