@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <systemd/sd-journal.h>
 
@@ -123,6 +125,16 @@ Journal::~Journal()
 {
     if (j)
         sd_journal_close(j);
+}
+
+Journal &Journal::operator=(Journal &&other) noexcept
+{
+    if (this != &other) {
+        if (j)
+            sd_journal_close(j);
+        j = std::exchange(other.j, nullptr);
+    }
+    return *this;
 }
 
 std::expected<void, Failure> Journal::read(LogRecord &rec)
@@ -266,7 +278,11 @@ namespace {
 class JournalSource final : public EntrySource
 {
 public:
-    explicit JournalSource(Journal journal) : journal(std::move(journal)) {}
+    JournalSource(Journal journal, JournalLocation location,
+                  std::vector<std::vector<std::string>> matches)
+        : journal(std::move(journal)), location(std::move(location)), matches(std::move(matches))
+    {
+    }
 
     std::expected<bool, Failure> next(LogRecord &record) override
     {
@@ -331,6 +347,8 @@ private:
     // Moves to the next journal entry and reads it into `pending`.
     std::expected<bool, Failure> step()
     {
+        if (++sinceReopen >= reopenEvery)
+            reopen();
         const int r = sd_journal_next(journal.handle());
         if (r < 0)
             return std::unexpected(readFailure(r));
@@ -342,7 +360,34 @@ private:
         return true;
     }
 
+    // sd-journal keeps every file window it has mapped until it is closed, so a long scan
+    // would keep the whole journal resident; a fresh handle at the same entry lets the
+    // windows already read go.
+    void reopen()
+    {
+        char *cursor = nullptr;
+        if (sd_journal_get_cursor(journal.handle(), &cursor) < 0)
+            return; // not on an entry yet (start or just after a seek): try again later
+        const std::unique_ptr<char, decltype(&std::free)> owned(cursor, &std::free);
+        sinceReopen = 0;
+        // Whatever goes wrong here (a file rotated away or vacuumed meanwhile), the handle in
+        // use still reads on correctly; only its windows stay mapped.
+        auto fresh = Journal::open(location);
+        if (!fresh || !fresh->restrict(matches))
+            return;
+        if (sd_journal_seek_cursor(fresh->handle(), cursor) < 0
+            || sd_journal_next(fresh->handle()) <= 0
+            || sd_journal_test_cursor(fresh->handle(), cursor) <= 0)
+            return;
+        journal = std::move(*fresh);
+    }
+
+    static constexpr std::uint64_t reopenEvery = 32768;
+
     Journal journal;
+    JournalLocation location;
+    std::vector<std::vector<std::string>> matches;
+    std::uint64_t sinceReopen = 0;
     LogRecord pending;
     bool lookahead = false;
     std::vector<std::pair<std::string, LogRecord>> group;
@@ -359,7 +404,7 @@ std::expected<std::unique_ptr<EntrySource>, Failure> openJournalSource(
         return std::unexpected(journal.error());
     if (auto restricted = journal->restrict(matches); !restricted)
         return std::unexpected(restricted.error());
-    return std::make_unique<JournalSource>(std::move(*journal));
+    return std::make_unique<JournalSource>(std::move(*journal), location, matches);
 }
 
 bool isJournalFile(const std::string &path)

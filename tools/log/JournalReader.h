@@ -25,7 +25,7 @@ public:
     static std::expected<Journal, Failure> open(const JournalLocation &location);
     Journal(Journal &&other) noexcept : j(std::exchange(other.j, nullptr)) {}
     Journal(const Journal &) = delete;
-    Journal &operator=(Journal &&) = delete;
+    Journal &operator=(Journal &&other) noexcept;
     ~Journal();
 
     sd_journal *handle() const { return j; }

@@ -120,7 +120,7 @@ private:
     // Pages already read are handed back, so a long archive does not stay resident.
     void releaseReadPages()
     {
-        constexpr std::size_t step = 32 << 20;
+        constexpr std::size_t step = 4 << 20;
         if (offset < released + 2 * step)
             return;
         const std::size_t upTo = (offset - step) & ~(std::size_t(4095));
