@@ -290,37 +290,36 @@ public:
             std::swap(record, group[groupAt++].second);
             return true;
         }
-        if (!lookahead) {
-            auto got = step();
-            if (!got)
-                return std::unexpected(got.error());
-            if (!*got)
+        if (!onUnread) {
+            auto moved = advance();
+            if (!moved)
+                return std::unexpected(moved.error());
+            if (!*moved)
                 return false;
         }
-        // The entry after this one decides whether this microsecond holds more than one.
-        std::swap(record, pending);
-        lookahead = false;
-        auto got = step();
-        if (!got)
-            return std::unexpected(got.error());
-        if (!*got || pending.timeMicros != record.timeMicros)
+        onUnread = false;
+        if (auto read = journal.read(record); !read)
+            return std::unexpected(read.error());
+        // The time of the entry after this one decides whether this microsecond holds more
+        // than one; that entry itself is read only when it is handed out.
+        auto same = advanceWithin(record.timeMicros);
+        if (!same)
+            return std::unexpected(same.error());
+        if (!*same)
             return true;
         // Gather every entry of this microsecond, then order them by ID.
         group.clear();
         groupAt = 0;
         const std::int64_t micros = record.timeMicros;
         group.emplace_back(record.id(), std::move(record));
-        group.emplace_back(pending.id(), std::move(pending));
-        lookahead = false;
-        for (;;) {
-            got = step();
-            if (!got)
-                return std::unexpected(got.error());
-            if (!*got || pending.timeMicros != micros)
-                break;
+        do {
+            if (auto read = journal.read(pending); !read)
+                return std::unexpected(read.error());
             group.emplace_back(pending.id(), std::move(pending));
-            lookahead = false;
-        }
+            same = advanceWithin(micros);
+            if (!same)
+                return std::unexpected(same.error());
+        } while (*same);
         std::stable_sort(group.begin(), group.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         std::swap(record, group[groupAt++].second);
@@ -344,20 +343,31 @@ public:
     }
 
 private:
-    // Moves to the next journal entry and reads it into `pending`.
-    std::expected<bool, Failure> step()
+    // Moves to the next journal entry; false at the end.
+    std::expected<bool, Failure> advance()
     {
         if (++sinceReopen >= reopenEvery)
             reopen();
         const int r = sd_journal_next(journal.handle());
         if (r < 0)
             return std::unexpected(readFailure(r));
-        if (r == 0)
-            return false;
-        if (auto read = journal.read(pending); !read)
-            return std::unexpected(read.error());
-        lookahead = true;
-        return true;
+        return r > 0;
+    }
+
+    // Moves on; true when the entry there has the given time (it is then still unread). An
+    // entry of another time stays unread for the next call of next().
+    std::expected<bool, Failure> advanceWithin(std::int64_t micros)
+    {
+        auto moved = advance();
+        if (!moved || !*moved)
+            return moved;
+        std::uint64_t realtime = 0;
+        if (const int r = sd_journal_get_realtime_usec(journal.handle(), &realtime); r < 0)
+            return std::unexpected(readFailure(r));
+        if (static_cast<std::int64_t>(realtime) == micros)
+            return true;
+        onUnread = true;
+        return false;
     }
 
     // sd-journal keeps every file window it has mapped until it is closed, so a long scan
@@ -389,7 +399,7 @@ private:
     std::vector<std::vector<std::string>> matches;
     std::uint64_t sinceReopen = 0;
     LogRecord pending;
-    bool lookahead = false;
+    bool onUnread = false; // positioned on an entry that next() has not read yet
     std::vector<std::pair<std::string, LogRecord>> group;
     std::size_t groupAt = 0;
 };
