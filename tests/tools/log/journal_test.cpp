@@ -231,3 +231,49 @@ TEST_F(JournalArchive, CollectWritesAnArchiveThatShowReadsBack)
 }
 
 } // namespace
+
+// A long scan renews its journal handle as it goes (so the file windows read are let go); every
+// entry must still come exactly once and in order across those renewals, including entries that
+// share a microsecond.
+TEST(JournalLongScan, EveryEntryOnceInOrderAcrossHandleRenewals)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int count = 70000;
+    QString text;
+    text.reserve(count * 160);
+    const qint64 base = 1740823200LL * 1000000;
+    for (int i = 0; i < count; ++i) {
+        // Every 7th entry shares the microsecond of the one before it.
+        const qint64 t = base + qint64(i - i / 7) * 1000;
+        text += QStringLiteral("__REALTIME_TIMESTAMP=%1\n__MONOTONIC_TIMESTAMP=%2\n"
+                               "_BOOT_ID=0123456789abcdef0123456789abcdef\nMESSAGE=n %3\n"
+                               "PRIORITY=5\n_PID=10\n\n")
+                    .arg(t)
+                    .arg(1000000 + i)
+                    .arg(i);
+    }
+    const QString journalFile = dir.filePath("long.journal");
+    std::string why;
+    if (!makeJournal(text, journalFile, why))
+        GTEST_SKIP() << "cannot build a journal fixture: " << why;
+    const ToolResult r = runLog({"show", "--archive", journalFile, "--style", "ndjson"});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    const QList<QByteArray> lines = r.out.split('\n');
+    std::vector<bool> seen(count, false);
+    int written = 0;
+    QString previousStamp;
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        const int n = e.value("eventMessage").toString().mid(2).toInt();
+        ASSERT_TRUE(n >= 0 && n < count && !seen[n]) << "entry " << n << " again or unknown";
+        seen[n] = true;
+        const QString stamp = e.value("timestamp").toString();
+        ASSERT_GE(stamp, previousStamp) << "entry " << n << " out of order";
+        previousStamp = stamp;
+        ++written;
+    }
+    EXPECT_EQ(written, count);
+}
