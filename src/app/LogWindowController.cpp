@@ -160,6 +160,11 @@ void LogWindowController::recordFrameIfTracking()
 
 bool LogWindowController::confirmClose()
 {
+    // A window closed while the application terminates asks nothing and leaves its session
+    // alone: closing the session would delete an unsaved window's document, which must come back
+    // at the next launch.
+    if (host.isTerminating && host.isTerminating())
+        return true;
     if (!host.shouldCloseWindow)
         return true;
     const bool allowed = host.shouldCloseWindow(id);

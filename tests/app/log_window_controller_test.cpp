@@ -182,14 +182,15 @@ TEST(LogWindowController, CloseGoesThroughTheCoordinatorsAnswer)
         controller.showWindow();
         fake.recorded.clear();
         controller.performClose();
-        EXPECT_EQ(fake.asked, 1) << c.what;
+        const int asked = c.terminating ? 0 : 1;
+        EXPECT_EQ(fake.asked, asked) << c.what;
         EXPECT_EQ(controller.platformWindow()->isVisible(), !c.expectClosed) << c.what;
-        EXPECT_EQ(fake.closedSessions.size(), c.allow ? 1u : 0u) << c.what;
+        EXPECT_EQ(fake.closedSessions.size(), c.allow && !c.terminating ? 1u : 0u) << c.what;
         EXPECT_EQ(fake.didClose.size(), c.expectDidClose ? 1u : 0u) << c.what;
         EXPECT_EQ(fake.recorded.empty(), !c.expectClosed) << c.what << ": last frame recorded";
         EXPECT_TRUE(controller.hasWindow()) << "the window is kept after closing";
         controller.closeWithoutConfirmation();
-        EXPECT_EQ(fake.asked, 1) << c.what << ": closing without confirmation asks nothing";
+        EXPECT_EQ(fake.asked, asked) << c.what << ": closing without confirmation asks nothing";
     }
 }
 

@@ -124,3 +124,22 @@ TEST(QtWindowRegistry, ClosingAnEditedWindowFollowsTheSavePromptsAnswer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QtWindowRegistry, WindowsClosingAtQuitKeepTheirDocumentsAndOpenAtQuitMark)
+{
+    QtWindows app;
+    const QUuid id = app.coordinator->newWindow();
+    app.coordinator->open().prepareForTermination();
+    QMainWindow *window = app.window(id);
+    ASSERT_NE(window, nullptr);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    const QList<WindowState> open = app.store.windowsOpenAtQuit();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.front().id, id);
+    EXPECT_TRUE(open.front().windowFrame.has_value());
+}
+
+} // namespace
