@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -131,6 +132,22 @@ std::expected<void, StoreError> DocumentFolder::remove(const QUuid &id) const
             return std::unexpected(StoreError{StoreError::Kind::removing, file.errorString()});
     }
     return {};
+}
+
+std::expected<void, StoreError> DocumentFolder::removeAll(const QList<QUuid> &ids) const
+{
+    std::expected<void, StoreError> result;
+    if (ids.isEmpty())
+        return result;
+    const QSet<QUuid> wanted(ids.begin(), ids.end());
+    for (const Entry &entry : list()) {
+        if (!wanted.contains(entry.id))
+            continue;
+        QFile file(entry.filePath);
+        if (!file.remove() && result)
+            result = std::unexpected(StoreError{StoreError::Kind::removing, file.errorString()});
+    }
+    return result;
 }
 
 void DocumentFolder::copyFromOlderFolder(const QString &olderFolder) const

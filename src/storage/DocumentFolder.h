@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -53,6 +54,10 @@ public:
     std::expected<void, StoreError> write(const QUuid &id, const QByteArray &bytes) const;
     // Removes every file of that window; no file is no error.
     std::expected<void, StoreError> remove(const QUuid &id) const;
+    // Removes every file of those windows from one listing of the folder, so that clearing
+    // many windows stays linear in the folder's size. A failure does not stop the others; the
+    // first one is returned.
+    std::expected<void, StoreError> removeAll(const QList<QUuid> &ids) const;
 
     // Copies every ".json" file of the older folder into this one, under its own name, while
     // this folder holds no ".json" file. Failed copies are skipped; the older folder stays.

@@ -80,12 +80,24 @@ QList<WindowState> WindowStateStoreProtocol::savedLayoutsByName() const
     return saved;
 }
 
+std::expected<void, StoreError> WindowStateStoreProtocol::removeAll(const QList<QUuid> &ids)
+{
+    std::expected<void, StoreError> result;
+    for (const QUuid &id : ids) {
+        if (auto removed = remove(id); !removed && result)
+            result = std::move(removed);
+    }
+    return result;
+}
+
 void WindowStateStoreProtocol::purgeStaleWindows()
 {
+    QList<QUuid> stale;
     for (const StoredWindowState &stored : loadStored()) {
         if (!stored.document.isSavedLayout && !stored.document.wasOpenAtQuit)
-            (void)remove(stored.fileID);
+            stale.append(stored.fileID);
     }
+    (void)removeAll(stale);
 }
 
 void WindowStateStoreProtocol::renameLegacyUntitledWindows()
@@ -241,4 +253,9 @@ std::expected<void, StoreError> WindowStateStore::save(const WindowState &docume
 std::expected<void, StoreError> WindowStateStore::remove(const QUuid &id)
 {
     return folder.remove(id);
+}
+
+std::expected<void, StoreError> WindowStateStore::removeAll(const QList<QUuid> &ids)
+{
+    return folder.removeAll(ids);
 }

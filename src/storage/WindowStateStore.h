@@ -39,6 +39,9 @@ public:
     virtual std::expected<void, StoreError> save(const WindowState &document) = 0;
     // Removes the window's document; no document is no error.
     virtual std::expected<void, StoreError> remove(const QUuid &id) = 0;
+    // Removes the documents of all those windows, carrying on past failures and returning the
+    // first. By default one remove at a time; a store that can do it in one pass overrides it.
+    virtual std::expected<void, StoreError> removeAll(const QList<QUuid> &ids);
 
     // The documents of loadStored.
     QList<WindowState> loadAll() const;
@@ -97,6 +100,7 @@ public:
     QList<QUuid> storedWindowIDs() const override;
     std::expected<void, StoreError> save(const WindowState &document) override;
     std::expected<void, StoreError> remove(const QUuid &id) override;
+    std::expected<void, StoreError> removeAll(const QList<QUuid> &ids) override;
 
     // loadStored, also saying which files could not be read or decoded. Such files stay on disk.
     QList<StoredWindowState> loadStored(QList<LoadFailure> &failures) const;

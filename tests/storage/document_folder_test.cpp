@@ -75,6 +75,22 @@ TEST_F(DocumentFolderTest, FileNamedInLowerCaseIsReadReplacedAndRemoved)
     EXPECT_TRUE(folder.remove(idA).has_value()) << "removing what is not there succeeds";
 }
 
+TEST_F(DocumentFolderTest, RemovingManyTakesEverySpellingOfThoseWindowsOnly)
+{
+    const QString lowerA = at(DocumentFolder::uuidText(idA).toLower() + ".json");
+    const QString lowerC = at(DocumentFolder::uuidText(idC).toLower() + ".json");
+    touch(at(DocumentFolder::fileName(idA)));
+    touch(lowerA);
+    touch(at(DocumentFolder::fileName(idB)));
+    touch(lowerC);
+
+    ASSERT_TRUE(folder.removeAll({idA, idC, QUuid::createUuid()}).has_value());
+    const auto entries = folder.list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, idB);
+    EXPECT_TRUE(folder.removeAll({}).has_value());
+}
+
 TEST_F(DocumentFolderTest, FailedWriteKeepsThePreviousFileWhole)
 {
     const QString target = at(DocumentFolder::fileName(idA));
