@@ -28,6 +28,13 @@
 #include <memory>
 #include <optional>
 
+// The window's one selected entry: which lane's list holds it and the entry's `id`.
+struct WindowLogSelection {
+    QUuid laneID;
+    QString eventID;
+    bool operator==(const WindowLogSelection &) const = default;
+};
+
 // The live session of one log window: its document, the entries of the window and of each lane,
 // the live stream, the pending save and the per-lane display caches. Bound to the main thread.
 //
@@ -44,6 +51,7 @@ public:
     static constexpr auto saveDelay = std::chrono::milliseconds(400);
     static constexpr auto archiveSearchDebounce = std::chrono::milliseconds(350);
     static constexpr qint64 sessionLimit = LaneIngestionState::windowSessionLimit;
+    static constexpr double minimumLaneWidth = 180.0;
     static inline const QString saveErrorText = QStringLiteral("Couldn\u2019t save this window.");
 
     // Everything outside the document that a session talks to, fixed at construction.
@@ -108,6 +116,9 @@ public:
     const QHash<QUuid, bool> &lanePinnedToTail() const { return pinnedToTail; }
     const QSet<QUuid> &laneAwaitingTailPin() const { return awaitingTailPin; }
 
+    const std::optional<WindowLogSelection> &selectedLog() const { return selection; }
+    void setSelectedLog(std::optional<WindowLogSelection> value);
+
     // The lane views install this to open the window's base-filter sheet.
     const std::function<void()> &onOpenBaseFilterSheet() const { return openBaseFilterSheet; }
     void setOnOpenBaseFilterSheet(std::function<void()> action);
@@ -145,8 +156,38 @@ public:
     static LogCellRow makeRow(const LogEvent &event, const LaneModel &lane);
     bool hasAnyEvents() const;
 
+    // --- follow mode, selection, copying and lane layout ---
+    // A two-way binding of one lane list's selected entry IDs; both closures run on the main
+    // thread and read or write the window's one selection.
+    struct SelectionBinding {
+        std::function<QSet<QString>()> get;
+        std::function<void(const QSet<QString> &)> set;
+    };
+    struct SelectedDetail {
+        LaneModel lane;
+        LogEventPtr event;
+        int count = 1;
+    };
+    void goLive();
+    void toggleFollow(const QUuid &laneID);
+    void stopFollowing(const QUuid &laneID);
+    void startFollowing(const QUuid &laneID);
+    void rescrollFollowedLanes();
+    std::optional<QString> lastVisibleEventID(const QUuid &laneID) const;
+    SelectionBinding selectionBinding(const QUuid &laneID);
+    QSet<QString> selectedEventIDs(const QUuid &laneID) const;
+    void setSelectedEventIDs(const QSet<QString> &ids, const QUuid &laneID);
+    bool isSelectionInLane(const QUuid &laneID) const;
+    std::optional<SelectedDetail> selectedDetail(const QUuid &laneID,
+                                                 const std::optional<QString> &eventID = {}) const;
+    void copySelectedLog();
+    void setLaneWidth(const QUuid &laneID, double width);
+    void toggleLaneVisibility(const QUuid &laneID);
+    void moveLane(const QUuid &laneID, const std::optional<QUuid> &target = std::nullopt);
+
 signals:
     void documentChanged();
+    void selectedLogChanged();
     // The whole map of lane buffers was emptied or rebuilt.
     void laneBuffersChanged();
     // One lane's buffer was written.
@@ -238,6 +279,11 @@ private:
     void cancelFlushTask();
     void cancelArchiveTasks();
     void loadArchiveForAllLanes();
+    // Loads the lane's newest archive page again, replacing what it holds.
+    void reloadNewestArchivePage(const QUuid &laneID);
+    LaneModel *laneWithID(const QUuid &laneID);
+    const LaneModel *laneWithID(const QUuid &laneID) const;
+    LogEventPtr visibleEventWithID(const LaneModel &lane, const QString &eventID) const;
     void performSave(quint64 generation);
 
     void flushLoop();
@@ -306,6 +352,7 @@ private:
     bool userEdits = false;
     mutable QHash<QUuid, LaneDisplayCache> displayCache;
     std::function<void()> openBaseFilterSheet;
+    std::optional<WindowLogSelection> selection;
     bool closed = false;
 };
 

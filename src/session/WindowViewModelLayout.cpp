@@ -1,0 +1,243 @@
+// Follow mode, the window's selection, copying, and the layout edits made in the lane grid.
+
+#include "session/WindowViewModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+LaneModel *WindowViewModel::laneWithID(const QUuid &laneID)
+{
+    const auto it = std::find_if(doc.lanes.begin(), doc.lanes.end(),
+                                 [&](const LaneModel &l) { return l.id == laneID; });
+    return it == doc.lanes.end() ? nullptr : &*it;
+}
+
+const LaneModel *WindowViewModel::laneWithID(const QUuid &laneID) const
+{
+    return const_cast<WindowViewModel *>(this)->laneWithID(laneID);
+}
+
+LogEventPtr WindowViewModel::visibleEventWithID(const LaneModel &lane, const QString &eventID) const
+{
+    const Events shown = visibleEvents(lane);
+    const auto it = std::find_if(shown.begin(), shown.end(),
+                                 [&](const LogEventPtr &e) { return e->id == eventID; });
+    return it == shown.end() ? nullptr : *it;
+}
+
+void WindowViewModel::setSelectedLog(std::optional<WindowLogSelection> value)
+{
+    assign(selection, std::move(value), &WindowViewModel::selectedLogChanged);
+}
+
+void WindowViewModel::reloadNewestArchivePage(const QUuid &laneID)
+{
+    // Paging replaces this with a fresh load of the lane's newest page.
+    Q_UNUSED(laneID);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Follow mode
+
+void WindowViewModel::goLive()
+{
+    if (isArchive()) {
+        if (!archiveCleared.isEmpty()) {
+            archiveCleared.clear();
+            emit laneArchiveClearedChanged();
+        }
+        const QList<LaneModel> lanes = doc.lanes;
+        for (const LaneModel &lane : lanes)
+            reloadNewestArchivePage(lane.id);
+        return;
+    }
+    doc.isPaused = false;
+    emit documentChanged();
+    scheduleSave();
+    startStreaming();
+    for (LaneModel &lane : doc.lanes)
+        lane.isPaused = false;
+    emit documentChanged();
+    scheduleSave();
+    for (const LaneModel &lane : visibleLanes())
+        followLive.insert(lane.id);
+    emit followLiveLaneIDsChanged();
+    ++scrollToLive;
+    emit scrollToLiveTokenChanged();
+}
+
+void WindowViewModel::toggleFollow(const QUuid &laneID)
+{
+    if (isArchive()) {
+        if (archiveCleared.remove(laneID))
+            emit laneArchiveClearedChanged();
+        if (laneWithID(laneID))
+            reloadNewestArchivePage(laneID);
+        return;
+    }
+    if (followLive.contains(laneID)) {
+        stopFollowing(laneID);
+        return;
+    }
+    doc.isPaused = false;
+    emit documentChanged();
+    scheduleSave();
+    startStreaming();
+    if (LaneModel *lane = laneWithID(laneID)) {
+        lane->isPaused = false;
+        emit documentChanged();
+        scheduleSave();
+    }
+    addFollowedLane(laneID);
+    bumpLaneScrollToken(laneID);
+}
+
+void WindowViewModel::stopFollowing(const QUuid &laneID)
+{
+    if (followLive.remove(laneID))
+        emit followLiveLaneIDsChanged();
+}
+
+void WindowViewModel::startFollowing(const QUuid &laneID)
+{
+    if (!followLive.contains(laneID))
+        addFollowedLane(laneID);
+}
+
+void WindowViewModel::rescrollFollowedLanes()
+{
+    const QSet<QUuid> followed = followLive;
+    for (const QUuid &id : followed)
+        bumpLaneScrollToken(id);
+}
+
+std::optional<QString> WindowViewModel::lastVisibleEventID(const QUuid &laneID) const
+{
+    const LaneModel *lane = laneWithID(laneID);
+    if (!lane)
+        return std::nullopt;
+    const Events shown = visibleEvents(*lane);
+    if (shown.isEmpty())
+        return std::nullopt;
+    return shown.last()->id;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and copying
+
+WindowViewModel::SelectionBinding WindowViewModel::selectionBinding(const QUuid &laneID)
+{
+    QPointer<WindowViewModel> self(this);
+    return {[self, laneID] { return self ? self->selectedEventIDs(laneID) : QSet<QString>{}; },
+            [self, laneID](const QSet<QString> &ids) {
+                if (self)
+                    self->setSelectedEventIDs(ids, laneID);
+            }};
+}
+
+QSet<QString> WindowViewModel::selectedEventIDs(const QUuid &laneID) const
+{
+    if (isSelectionInLane(laneID))
+        return {selection->eventID};
+    return {};
+}
+
+void WindowViewModel::setSelectedEventIDs(const QSet<QString> &ids, const QUuid &laneID)
+{
+    if (ids.isEmpty()) {
+        if (isSelectionInLane(laneID))
+            setSelectedLog(std::nullopt);
+        return;
+    }
+    // The smallest ID, so that a set of several always picks the same one.
+    const QString chosen = *std::min_element(ids.begin(), ids.end());
+    setSelectedLog(WindowLogSelection{laneID, chosen});
+}
+
+bool WindowViewModel::isSelectionInLane(const QUuid &laneID) const
+{
+    return selection && selection->laneID == laneID;
+}
+
+std::optional<WindowViewModel::SelectedDetail>
+WindowViewModel::selectedDetail(const QUuid &laneID, const std::optional<QString> &eventID) const
+{
+    const LaneModel *lane = laneWithID(laneID);
+    if (!lane || !isSelectionInLane(laneID))
+        return std::nullopt;
+    LogEventPtr event = visibleEventWithID(*lane, eventID.value_or(selection->eventID));
+    if (!event)
+        return std::nullopt;
+    return SelectedDetail{*lane, std::move(event), 1};
+}
+
+void WindowViewModel::copySelectedLog()
+{
+    if (!selection || !services.clipboard)
+        return;
+    const LaneModel *lane = laneWithID(selection->laneID);
+    if (!lane)
+        return;
+    const LogEventPtr event = visibleEventWithID(*lane, selection->eventID);
+    if (!event)
+        return;
+    services.clipboard->clear();
+    services.clipboard->setText(event->copyLineText());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lane layout
+
+void WindowViewModel::setLaneWidth(const QUuid &laneID, double width)
+{
+    LaneModel *lane = laneWithID(laneID);
+    if (!lane)
+        return;
+    // An infinite width is as unusable as no number: it could never be written to the document.
+    lane->width = std::isfinite(width) ? std::max(width, minimumLaneWidth) : minimumLaneWidth;
+    emit documentChanged();
+    setHasUserEdits(true);
+    scheduleSave();
+}
+
+void WindowViewModel::toggleLaneVisibility(const QUuid &laneID)
+{
+    LaneModel *lane = laneWithID(laneID);
+    if (!lane)
+        return;
+    lane->isVisible = !lane->isVisible;
+    emit documentChanged();
+    setHasUserEdits(true);
+    scheduleSave();
+}
+
+void WindowViewModel::moveLane(const QUuid &laneID, const std::optional<QUuid> &target)
+{
+    if (target && *target == laneID)
+        return;
+    QList<QUuid> sorted;
+    {
+        QList<const LaneModel *> lanes;
+        for (const LaneModel &lane : doc.lanes)
+            lanes.append(&lane);
+        std::stable_sort(lanes.begin(), lanes.end(),
+                         [](const LaneModel *a, const LaneModel *b) { return a->order < b->order; });
+        for (const LaneModel *lane : lanes)
+            sorted.append(lane->id);
+    }
+    if (!sorted.contains(laneID) || (target && !sorted.contains(*target)))
+        return;
+    QList<QUuid> moved = sorted;
+    moved.removeOne(laneID);
+    if (target)
+        moved.insert(moved.indexOf(*target), laneID);
+    else
+        moved.append(laneID);
+    if (moved == sorted)
+        return;
+    for (qsizetype i = 0; i < moved.size(); ++i)
+        laneWithID(moved[i])->order = i;
+    emit documentChanged();
+    setHasUserEdits(true);
+    scheduleSave();
+}
