@@ -240,14 +240,16 @@ void WindowViewModel::resetSession()
     invalidateDisplayCache();
 }
 
-void WindowViewModel::clearBuffers()
+void WindowViewModel::clearBuffers(BufferClearing reason)
 {
     assertOwnThread();
     if (isArchive()) {
         cancelArchiveTasks();
         QSet<QUuid> all;
-        for (const LaneModel &lane : doc.lanes)
-            all.insert(lane.id);
+        if (reason == BufferClearing::byUser) {
+            for (const LaneModel &lane : doc.lanes)
+                all.insert(lane.id);
+        }
         if (archiveCleared != all) {
             archiveCleared = std::move(all);
             emit laneArchiveClearedChanged();
@@ -588,6 +590,15 @@ void WindowViewModel::togglePause(const QUuid &laneID)
 
 void WindowViewModel::cancelArchiveTasks()
 {
+    // A cancelled read may still complete with a page; moving its lane's generation on drops
+    // that page, so it never lands in a cleared lane or in a lane of another source.
+    const auto reads = std::exchange(pageReads, {});
+    for (auto read = reads.begin(); read != reads.end(); ++read) {
+        ++archiveGen[read.key()];
+        read.value()->cancel();
+    }
+    if (!reads.isEmpty())
+        emit archiveGenerationChanged();
     for (Scheduler::TaskID id : std::as_const(archiveTasks))
         services.scheduler->cancel(id);
     for (Scheduler::TaskID id : std::as_const(archiveSearchTasks))
@@ -599,11 +610,6 @@ void WindowViewModel::cancelArchiveTasks()
     emit laneArchiveLoadingChanged();
 }
 
-void WindowViewModel::loadArchiveForAllLanes()
-{
-    // Archive paging fills the lanes of archive windows; until it is wired in, starting an
-    // archive window loads nothing.
-}
 
 // ---------------------------------------------------------------------------------------------
 // Batched ingestion

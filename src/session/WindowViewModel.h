@@ -1,12 +1,14 @@
 #pragma once
 
 #include "filter/LaneIngestion.h"
+#include "model/BaseFilterSummary.h"
 #include "model/LaneModel.h"
 #include "model/LogArchive.h"
 #include "model/LogCellRow.h"
 #include "model/LogEvent.h"
 #include "session/Scheduler.h"
 #include "session/SessionServices.h"
+#include "sources/LogArchiveReading.h"
 #include "sources/LogLineStream.h"
 #include "sources/LogStreamError.h"
 #include "sources/LogStreamProcess.h"
@@ -62,6 +64,8 @@ public:
         SessionSettings *settings = nullptr;
         const SessionEnvironment *environment = nullptr;
         Clipboard *clipboard = nullptr;
+        // Reads the pages of archive windows; without one an archive window loads nothing.
+        std::shared_ptr<LogArchiveReading> archiveReader;
         // Path of the simulator runner, looked up when a simulator stream starts.
         std::function<QString()> simulatorRunnerPath;
     };
@@ -117,7 +121,12 @@ public:
     const QSet<QUuid> &laneAwaitingTailPin() const { return awaitingTailPin; }
 
     const std::optional<WindowLogSelection> &selectedLog() const { return selection; }
+    const std::optional<QUuid> &focusedLogListLaneID() const { return focusedLane; }
+    void setFocusedLogListLaneID(std::optional<QUuid> laneID);
     void setSelectedLog(std::optional<WindowLogSelection> value);
+
+    const QSet<QUuid> &editingLaneIDs() const { return editing; }
+    const QHash<QUuid, LaneModel> &editSnapshots() const { return snapshots; }
 
     // The lane views install this to open the window's base-filter sheet.
     const std::function<void()> &onOpenBaseFilterSheet() const { return openBaseFilterSheet; }
@@ -127,7 +136,11 @@ public:
     bool rename(const QString &proposed);
     void replaceDocument(const WindowState &state);
     void resetSession();
-    void clearBuffers();
+    // Only the user's own "clear logs" keeps an archive window's lanes empty until they are
+    // reloaded on purpose; restoring, reopening or duplicating a window empties them so that they
+    // load afresh.
+    enum class BufferClearing { byUser, forReload };
+    void clearBuffers(BufferClearing reason = BufferClearing::byUser);
     void setWindowFrame(double x, double y, double width, double height);
     QList<LaneModel> visibleLanes() const;
 
@@ -185,9 +198,57 @@ public:
     void toggleLaneVisibility(const QUuid &laneID);
     void moveLane(const QUuid &laneID, const std::optional<QUuid> &target = std::nullopt);
 
+    // --- lane editing ---
+    static inline const QString newLaneTitle = QStringLiteral("New Lane");
+    static inline const QString laneNotFoundText = QStringLiteral("Lane not found.");
+    void addLane();
+    void duplicateLane(const QUuid &laneID);
+    void removeLane(const QUuid &laneID);
+    void beginEditing(const QUuid &laneID);
+    void beginEditingNewLane(const QUuid &laneID);
+    void cancelEditing(const QUuid &laneID);
+    // Stores the edited lane; the message says why it was refused.
+    std::optional<QString> commitEdit(LaneModel draft, bool matchAll);
+    void refilterLane(const QUuid &laneID);
+    void trimLane(const QUuid &laneID);
+
+    // --- base filter ---
+    static inline const QString confirmGlobalStreamText =
+        QStringLiteral("Confirm using the global log stream.");
+    static inline const QString narrowStreamText =
+        QStringLiteral("Add at least one filter to narrow the log stream.");
+    // Stores a new base filter and restarts the stream or reloads the archive lanes with it; the
+    // message says why it was refused, and then nothing changed.
+    std::optional<QString> applyBaseFilter(const FieldConfig &edited, bool allowUnfiltered);
+    BaseFilterNavDetail baseFilterSummary() const;
+    // Queries every lane's page again, each near where the user was reading it.
+    void reloadArchiveLanes();
+
+    // --- archive paging ---
+    const QHash<QUuid, quint64> &archiveGeneration() const { return archiveGen; }
+    bool isArchiveMissing() const;
+    LogArchiveAnchor archiveAnchor(const QUuid &laneID) const;
+    void loadArchivePage(const QUuid &laneID, const LogArchiveAnchor &anchor,
+                         LaneArchiveLoadKind kind, qint64 pageLimit, qint64 totalLimit);
+    void mergeArchivePage(const QUuid &laneID, const Events &page, const LogArchiveAnchor &anchor,
+                          LaneArchiveLoadKind kind, qint64 totalLimit, qint64 pageLimit);
+    void pinLaneScroll(const QUuid &laneID, const QString &eventID);
+    void recordArchiveScrollPosition(const QUuid &laneID, const std::optional<QString> &eventID,
+                                     bool atTail);
+    void confirmTailPinned(const QUuid &laneID);
+    void loadArchivePageAtEdge(const QUuid &laneID, double offset, double contentHeight,
+                               double viewportHeight);
+    // The lane's search text; an archive window reloads the lane once typing pauses.
+    void setLocalSearchText(const QUuid &laneID, const QString &text);
+    void scheduleArchiveSearch(const QUuid &laneID);
+
 signals:
     void documentChanged();
+    void archiveGenerationChanged();
+    void editingLaneIDsChanged();
+    void editSnapshotsChanged();
     void selectedLogChanged();
+    void focusedLogListLaneIDChanged();
     // The whole map of lane buffers was emptied or rebuilt.
     void laneBuffersChanged();
     // One lane's buffer was written.
@@ -281,6 +342,17 @@ private:
     void loadArchiveForAllLanes();
     // Loads the lane's newest archive page again, replacing what it holds.
     void reloadNewestArchivePage(const QUuid &laneID);
+    // Loads the lane's page again near the entry the user was reading, unless it was at its tail.
+    void reloadArchivePageNearView(const QUuid &laneID);
+    void markEditedAndSave();
+    bool archiveExists() const;
+    void setArchiveMissing();
+    void archivePageFinished(const QUuid &laneID, quint64 generation,
+                             const LogArchivePageResult &result, const LogArchiveAnchor &anchor,
+                             LaneArchiveLoadKind kind, qint64 totalLimit, qint64 pageLimit);
+    void archiveSearchTask(const QUuid &laneID);
+    void cancelPageRead(const QUuid &laneID);
+    void setLaneBuffer(const QUuid &laneID, Events events);
     LaneModel *laneWithID(const QUuid &laneID);
     const LaneModel *laneWithID(const QUuid &laneID) const;
     LogEventPtr visibleEventWithID(const LaneModel &lane, const QString &eventID) const;
@@ -329,6 +401,9 @@ private:
     QHash<QUuid, LaneArchiveLoadKind> archiveLoading;
     QHash<QUuid, LaneScrollPin> scrollPins;
     QHash<QUuid, Scheduler::TaskID> archiveTasks;
+    // Each lane's page read in flight; at most one.
+    QHash<QUuid, std::shared_ptr<LogArchiveReadTask>> pageReads;
+    QHash<QUuid, quint64> archiveGen;
     QHash<QUuid, Scheduler::TaskID> archiveSearchTasks;
     QSet<QUuid> archiveCleared;
     QHash<QUuid, bool> reachedArchiveStart;
@@ -353,6 +428,9 @@ private:
     mutable QHash<QUuid, LaneDisplayCache> displayCache;
     std::function<void()> openBaseFilterSheet;
     std::optional<WindowLogSelection> selection;
+    std::optional<QUuid> focusedLane;
+    QSet<QUuid> editing;
+    QHash<QUuid, LaneModel> snapshots;
     bool closed = false;
 };
 

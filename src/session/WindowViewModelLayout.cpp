@@ -27,13 +27,20 @@ LogEventPtr WindowViewModel::visibleEventWithID(const LaneModel &lane, const QSt
 
 void WindowViewModel::setSelectedLog(std::optional<WindowLogSelection> value)
 {
-    assign(selection, std::move(value), &WindowViewModel::selectedLogChanged);
+    if (selection == value)
+        return;
+    selection = std::move(value);
+    emit selectedLogChanged();
 }
 
-void WindowViewModel::reloadNewestArchivePage(const QUuid &laneID)
+
+
+void WindowViewModel::setFocusedLogListLaneID(std::optional<QUuid> laneID)
 {
-    // Paging replaces this with a fresh load of the lane's newest page.
-    Q_UNUSED(laneID);
+    if (focusedLane == laneID)
+        return;
+    focusedLane = std::move(laneID);
+    emit focusedLogListLaneIDChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

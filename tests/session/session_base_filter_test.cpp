@@ -1,0 +1,127 @@
+#include "SessionHarness.h"
+
+#include "filter/PredicateCompiler.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FieldConfig subsystemFilter(const QString &subsystem)
+{
+    FieldConfig config;
+    config.subsystem = subsystem;
+    return config;
+}
+
+FieldConfig rawFilter(const QString &text)
+{
+    FieldConfig config;
+    config.usesRawPredicate = true;
+    config.rawPredicate = text;
+    return config;
+}
+
+TEST(SessionBaseFilter, ANarrowingFilterIsStoredAndTheLiveStreamRestartsEmpty)
+{
+    SessionHarness h;
+    WindowState document = makeDocument(SessionLogSource::host, BaseFilter::Empty);
+    document.baseUsesGlobalLogStream = true;
+    auto session = h.make(document);
+    session->startStreaming();
+    ASSERT_EQ(h.streamer->hostStreams().size(), 1);
+    session->enqueue(entry("1"));
+    h.clock.advance(WindowViewModel::flushDelay);
+    ASSERT_FALSE(session->sessionEventBuffer().isEmpty());
+
+    const FieldConfig filter = subsystemFilter(QStringLiteral("com.example.net"));
+    EXPECT_EQ(session->applyBaseFilter(filter, false), std::nullopt);
+
+    EXPECT_EQ(session->document().basePredicate, compiledPredicate(filter));
+    EXPECT_FALSE(session->document().baseUsesGlobalLogStream);
+    EXPECT_TRUE(session->hasUserEdits());
+    EXPECT_TRUE(session->isSavePending());
+    EXPECT_TRUE(session->sessionEventBuffer().isEmpty());
+    EXPECT_TRUE(session->laneBuffers().value(document.lanes[0].id).isEmpty());
+    EXPECT_EQ(session->document().lanes.size(), 1);
+    ASSERT_EQ(h.streamer->hostStreams().size(), 2);
+    EXPECT_EQ(h.streamer->hostStreams().last().predicate, compiledPredicate(filter));
+    EXPECT_TRUE(std::holds_alternative<BaseFilterNavDetail::FilterSlices>(
+        session->baseFilterSummary().content()));
+}
+
+struct RefusalCase {
+    const char *name;
+    FieldConfig filter;
+    bool allowUnfiltered;
+    std::optional<QString> message; // absent: any message
+};
+
+class BaseFilterRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(BaseFilterRefusal, LeavesTheWindowAsItWas)
+{
+    const RefusalCase c = GetParam();
+    SessionHarness h;
+    auto session = h.make(liveDocument());
+    session->startStreaming();
+    const WindowState before = session->document();
+
+    const auto message = session->applyBaseFilter(c.filter, c.allowUnfiltered);
+    ASSERT_TRUE(message);
+    if (c.message) {
+        EXPECT_EQ(*message, *c.message);
+    }
+    EXPECT_EQ(session->document(), before);
+    EXPECT_FALSE(session->hasUserEdits());
+    EXPECT_FALSE(session->isSavePending());
+    EXPECT_EQ(h.streamer->hostStreams().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaseFilterRefusal,
+    ::testing::Values(
+        RefusalCase{"emptyUnconfirmed", FieldConfig{}, false,
+                    QStringLiteral("Confirm using the global log stream.")},
+        RefusalCase{"rawTrueUnconfirmed", rawFilter(QStringLiteral("TRUEPREDICATE")), false,
+                    QStringLiteral("Confirm using the global log stream.")},
+        RefusalCase{"invalidRaw", rawFilter(QStringLiteral("subsystem ==")), false,
+                    std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SessionBaseFilter, AConfirmedNoOpFilterReadsTheUnfilteredLog)
+{
+    SessionHarness h;
+    auto session = h.make(liveDocument());
+    EXPECT_EQ(session->applyBaseFilter(rawFilter(QStringLiteral(" TRUEPREDICATE ")), true),
+              std::nullopt);
+    EXPECT_TRUE(session->document().baseUsesGlobalLogStream);
+    EXPECT_TRUE(session->document().baseFieldConfig.usesRawPredicate);
+    EXPECT_EQ(session->document().baseFieldConfig.rawPredicate, QStringLiteral("TRUEPREDICATE"));
+    EXPECT_EQ(session->baseFilterSummary(),
+              BaseFilterNavDetail::placeholder(QStringLiteral("No filter")));
+    ASSERT_FALSE(h.streamer->hostStreams().isEmpty());
+    EXPECT_EQ(h.streamer->hostStreams().last().predicate, std::nullopt);
+}
+
+TEST(SessionBaseFilter, AWindowWithoutABaseFilterAsksForOne)
+{
+    SessionHarness h;
+    auto session = h.make(makeDocument(SessionLogSource::host, BaseFilter::Empty));
+    EXPECT_EQ(session->baseFilterSummary(),
+              BaseFilterNavDetail::placeholder(QStringLiteral("Choose base filter")));
+}
+
+TEST(SessionBaseFilter, AnArchiveWindowForgetsItsClearedLanes)
+{
+    SessionHarness h;
+    auto session = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing,
+                                       {allLane("one", 0), allLane("two", 1)}));
+    session->clearBuffers();
+    EXPECT_EQ(session->applyBaseFilter(subsystemFilter(QStringLiteral("com.other")), false),
+              std::nullopt);
+    EXPECT_TRUE(session->laneArchiveCleared().isEmpty());
+    EXPECT_TRUE(h.streamer->hostStreams().isEmpty());
+    EXPECT_FALSE(session->document().baseUsesGlobalLogStream);
+}
+
+} // namespace
