@@ -586,7 +586,7 @@ void AppCoordinator::reloadWindowFromState(
     if (!model)
         return;
     model->stopStreaming();
-    model->clearBuffers();
+    model->clearBuffers(WindowViewModel::BufferClearing::forReload);
     model->replaceDocument(document);
     model->resetSession();
     if (playAll)

@@ -203,7 +203,9 @@ WindowViewModel *OpenWindows::registerWindow(const WindowState &document)
     windows[document.id] = std::move(model);
     emit windowsChanged();
     raw->stopStreaming();
-    raw->clearBuffers();
+    // Registering restores, reopens or duplicates a window: not the user's own clear, so its
+    // archive lanes still load their newest pages.
+    raw->clearBuffers(WindowViewModel::BufferClearing::forReload);
     return raw;
 }
 

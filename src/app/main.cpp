@@ -9,6 +9,7 @@
 #include "app/WindowTabbingPolicy.h"
 #include "session/Scheduler.h"
 #include "session/SessionServices.h"
+#include "sources/LogShowArchiveReader.h"
 #include "sources/SimctlSimulatorLister.h"
 #include "sources/ToolPaths.h"
 #include "storage/AppSettings.h"
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
     sessionServices.environment = &environment;
     sessionServices.clipboard = &clipboard;
     sessionServices.simulatorRunnerPath = [] { return ToolPaths::simulatorRunner(); };
+    sessionServices.archiveReader = std::make_shared<LogShowArchiveReader>(scheduler);
 
     ShellMenus *menus = nullptr;
     QuillmereAppDelegate *delegateRef = nullptr;

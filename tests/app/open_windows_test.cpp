@@ -143,6 +143,21 @@ TEST(Registration, NeverStartsAStream)
     EXPECT_EQ(h.open().windowIDs().size(), 1);
 }
 
+TEST(Registration, ARestoredArchiveWindowKeepsItsLanesLoadable)
+{
+    // Registering is not the user's "clear logs": no lane may start out as cleared, or the
+    // restored archive window would never load a page.
+    CoordinatorHarness h;
+    auto document = storedDocument(QStringLiteral("Untitled Window 1"), true, false);
+    document.logSource = SessionLogSource::logArchive;
+    document.logArchivePath = QStringLiteral("/tmp/example.logarchive");
+    h.store.put(document);
+    auto *model = h.open().viewModelForWindow(document.id);
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(model->document().lanes.isEmpty());
+    EXPECT_TRUE(model->laneArchiveCleared().isEmpty());
+}
+
 TEST(Registration, ADocumentFiledUnderAnotherIDNeverReplacesAnOpenWindow)
 {
     CoordinatorHarness h;
