@@ -1,6 +1,5 @@
 #include "app/AppCoordinator.h"
 
-#include "app/SessionCalls.h"
 #include "filter/PredicateText.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "storage/AppSettings.h"
@@ -245,13 +244,19 @@ bool AppCoordinator::renameWindow(const QUuid &windowID, const QString &name)
 bool AppCoordinator::addLane(const QUuid &windowID)
 {
     auto *model = registry->registeredViewModel(windowID);
-    return model && SessionCalls::addLane(*model);
+    if (!model)
+        return false;
+    model->addLane();
+    return true;
 }
 
 bool AppCoordinator::duplicateLane(const QUuid &windowID, const QUuid &laneID)
 {
     auto *model = registry->registeredViewModel(windowID);
-    return model && SessionCalls::duplicateLane(*model, laneID);
+    if (!model)
+        return false;
+    model->duplicateLane(laneID);
+    return true;
 }
 
 std::optional<QUuid> AppCoordinator::registeredWindowID(
@@ -384,8 +389,8 @@ void AppCoordinator::applyLogArchive(const QString &path, const QUuid &windowID,
     auto *model = saveAndTake(windowID, *document);
     if (!model)
         return;
-    SessionCalls::loadArchiveForAllLanes(*model);
-    SessionCalls::setHasUserEdits(*model, true);
+    model->loadArchiveForAllLanes();
+    model->setHasUserEdits(true);
     closePicker();
 }
 
@@ -412,7 +417,7 @@ void AppCoordinator::applySimulator(
     if (!model)
         return;
     model->startStreaming();
-    SessionCalls::setHasUserEdits(*model, true);
+    model->setHasUserEdits(true);
     closePicker();
     setSimulatorPickerSessionID(std::nullopt);
 }
@@ -444,7 +449,7 @@ void AppCoordinator::applyBlankSource(const QUuid &windowID)
     (void)documents.save(*document);
     reloadWindowFromState(windowID, *document, false);
     if (auto *model = registry->registeredViewModel(windowID))
-        SessionCalls::setHasUserEdits(*model, false);
+        model->setHasUserEdits(false);
 }
 
 void AppCoordinator::applyHostLive(SessionLogSource source, const QUuid &windowID)
@@ -458,7 +463,7 @@ void AppCoordinator::applyHostLive(SessionLogSource source, const QUuid &windowI
     auto *model = saveAndTake(windowID, *document);
     if (!model)
         return;
-    SessionCalls::setHasUserEdits(*model, true);
+    model->setHasUserEdits(true);
     if (source == SessionLogSource::host)
         resumeStreamForSource(windowID);
     closePicker();
@@ -575,7 +580,7 @@ void AppCoordinator::applyPreset(const QUuid &windowID, const QList<LaneModel> &
     (void)documents.save(*document);
     reloadWindowFromState(windowID, *document, true);
     if (auto *model = registry->registeredViewModel(windowID))
-        SessionCalls::setHasUserEdits(*model, true);
+        model->setHasUserEdits(true);
 }
 
 void AppCoordinator::reloadWindowFromState(
@@ -640,7 +645,7 @@ void AppCoordinator::resumeStreamForSource(const QUuid &windowID)
 void AppCoordinator::applyWindowReopenPlayState(WindowViewModel &model, WindowReopenPlayState state)
 {
     if (model.document().logSource == SessionLogSource::logArchive) {
-        SessionCalls::loadArchiveForAllLanes(model);
+        model.loadArchiveForAllLanes();
         return;
     }
     switch (state) {
@@ -748,7 +753,7 @@ bool AppCoordinator::saveWindow(const QUuid &windowID, const QString &name)
         return false;
     }
     model->replaceDocument(copy);
-    SessionCalls::setHasUserEdits(*model, false);
+    model->setHasUserEdits(false);
     model->markSaved();
     raiseSavedLayoutsListRevision();
     setSaveWindowLayoutSessionID(std::nullopt);

@@ -201,6 +201,12 @@ public:
     // --- lane editing ---
     static inline const QString newLaneTitle = QStringLiteral("New Lane");
     static inline const QString laneNotFoundText = QStringLiteral("Lane not found.");
+    // The edited mark the close prompt asks about; the coordinator sets it when it applies a
+    // source and clears it when the window is saved under a name.
+    void setHasUserEdits(bool value);
+    // Loads the newest page of every archive lane that holds nothing, has no load in flight and
+    // was not cleared by the user.
+    void loadArchiveForAllLanes();
     void addLane();
     void duplicateLane(const QUuid &laneID);
     void removeLane(const QUuid &laneID);
@@ -326,7 +332,6 @@ private:
     void assign(T &member, T value, void (WindowViewModel::*changed)());
     void setStreamError(std::optional<QString> value);
     void setSaveError(std::optional<QString> value);
-    void setHasUserEdits(bool value);
     void setIsStreaming(bool value);
     void setStreamStopRequested(bool value);
     void setSimulatorDisconnected(bool value);
@@ -339,7 +344,6 @@ private:
     void cancelSaveTask(bool forget);
     void cancelFlushTask();
     void cancelArchiveTasks();
-    void loadArchiveForAllLanes();
     // Loads the lane's newest archive page again, replacing what it holds.
     void reloadNewestArchivePage(const QUuid &laneID);
     // Loads the lane's page again near the entry the user was reading, unless it was at its tail.

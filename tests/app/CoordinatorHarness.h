@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/AppCoordinator.h"
-#include "app/SessionCalls.h"
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"
 #include "support/FakeLogStreamer.h"

@@ -61,9 +61,7 @@ TEST_P(NewWindowChoice, TakesTheSourceAtOnceAndLeavesSetup)
     if (param.choice == Choice::sample) {
         EXPECT_EQ(model->document().name, AppCoordinator::samplePresetName);
     }
-    if (SessionCalls::canSetHasUserEdits<>) {
-        EXPECT_EQ(model->hasUserEdits(), param.edited);
-    }
+    EXPECT_EQ(model->hasUserEdits(), param.edited);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, NewWindowChoice,
