@@ -40,6 +40,11 @@ LogWindow::LogWindow(LogWindowController &controller) : controller(controller)
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
+QString LogWindow::objectNameFor(const QUuid &windowID)
+{
+    return windowID.toString(QUuid::WithoutBraces).toUpper();
+}
+
 void LogWindow::closeEvent(QCloseEvent *event)
 {
     if (controller.closingUnconfirmed) {
@@ -71,7 +76,7 @@ LogWindowController::LogWindowController(const QUuid &windowID, LogWindowHost ho
 {
     window->resize(LogWindowFrames::defaultContentSize.toSize());
     window->move(0, 0);
-    window->setObjectName(id.toString(QUuid::WithoutBraces).toUpper());
+    window->setObjectName(LogWindow::objectNameFor(id));
     if (this->host.furnishWindow)
         this->host.furnishWindow(*window);
     installRootView();
@@ -103,7 +108,7 @@ void LogWindowController::rebind(const QUuid &windowID)
 {
     id = windowID;
     if (window)
-        window->setObjectName(id.toString(QUuid::WithoutBraces).toUpper());
+        window->setObjectName(LogWindow::objectNameFor(id));
     installRootView();
 }
 

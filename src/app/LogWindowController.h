@@ -42,6 +42,9 @@ class LogWindow final : public QMainWindow {
 public:
     explicit LogWindow(LogWindowController &controller);
 
+    // A log window's object name: its window ID, upper case, without braces.
+    static QString objectNameFor(const QUuid &windowID);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;

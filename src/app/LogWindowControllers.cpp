@@ -6,6 +6,7 @@
 #include "app/OpenWindows.h"
 #include "session/WindowViewModel.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -65,8 +66,12 @@ private:
                                                  if (r)
                                                      r->performClose(closing);
                                              }});
-            if (WindowViewModel *model = session(id))
+            if (WindowViewModel *model = session(id)) {
                 view->setSummary(summaryOf(model->document()));
+                // A window keeps one session for its ID; a new session comes with a new view.
+                QObject::connect(model, &WindowViewModel::documentChanged, view,
+                                 [view, model] { view->setSummary(summaryOf(model->document())); });
+            }
             return view;
         };
         return host;
@@ -86,4 +91,14 @@ LogWindowControllerFactory qtLogWindowControllers(std::function<void(QMainWindow
                -> std::unique_ptr<LogWindowControlling> {
         return std::make_unique<QtLogWindowController>(id, registry, coordinator, furnish);
     };
+}
+
+QMainWindow *qtLogWindow(const QUuid &windowID)
+{
+    const QString name = LogWindow::objectNameFor(windowID);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<LogWindow *>(widget); window && window->objectName() == name)
+            return window;
+    }
+    return nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include "app/LogWindowControlling.h"
 
+#include <QUuid>
+
 #include <functional>
 
 class QMainWindow;
@@ -9,3 +11,6 @@ class QMainWindow;
 // The registry's factory of Qt log windows: each controller reaches its registry and coordinator
 // through weak references, and every new window is given `furnish` (its menus) once.
 LogWindowControllerFactory qtLogWindowControllers(std::function<void(QMainWindow &)> furnish);
+
+// The Qt log window made for a window ID, shown or hidden; none when there is none.
+QMainWindow *qtLogWindow(const QUuid &windowID);

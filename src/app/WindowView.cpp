@@ -60,12 +60,21 @@ WindowView::WindowView(const QUuid &windowID, WindowViewHooks hooks, QWidget *pa
     layout->addWidget(sourceLabel);
     layout->addWidget(filterLabel);
     layout->addStretch();
-    setSummary({});
+    showSummary();
 }
 
 void WindowView::setSummary(const WindowViewSummary &summary)
 {
+    // Every change of the document arrives here, most of them (frame, pauses) not shown.
+    if (summary == shown)
+        return;
     shown = summary;
+    showSummary();
+}
+
+void WindowView::showSummary()
+{
+    const WindowViewSummary &summary = shown;
     nameLabel->setText(summary.name);
     sourceLabel->setText(summary.source.isEmpty() ? tr("No log source chosen")
                                                   : tr("Source: %1").arg(summary.source));

@@ -52,6 +52,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showSummary();
+
     QUuid id;
     WindowViewHooks hooks;
     WindowViewSummary shown;

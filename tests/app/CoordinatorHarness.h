@@ -75,9 +75,9 @@ private:
     bool closed = false;
 };
 
-// The coordinator over in-memory documents, fake streamers, fake window controllers and a
-// manual clock; the save alert answers from `answers` (Cancel when it runs out).
-struct CoordinatorHarness {
+// What a coordinator under test is built over: in-memory documents, settings in a temporary
+// defaults file, a manual clock and fakes for everything a session reaches outside itself.
+struct CoordinatorFakes {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};
@@ -87,6 +87,22 @@ struct CoordinatorHarness {
     FakeSessionSettings sessionSettings;
     FakeEnvironment environment;
     FakeClipboard clipboard;
+
+    WindowViewModel::Services sessionServices()
+    {
+        WindowViewModel::Services services;
+        services.scheduler = &scheduler;
+        services.settings = &sessionSettings;
+        services.environment = &environment;
+        services.clipboard = &clipboard;
+        services.simulatorRunnerPath = [] { return QStringLiteral("/opt/runner/xcrun"); };
+        return services;
+    }
+};
+
+// The coordinator over CoordinatorFakes and fake window controllers; the save alert answers
+// from `answers` (Cancel when it runs out).
+struct CoordinatorHarness : CoordinatorFakes {
     std::vector<std::shared_ptr<FakeLogStreamer>> streamers;
     std::map<QUuid, FakeWindowController::Log> controllerLogs;
     std::deque<WindowDiscardDecision> answers;
@@ -100,12 +116,6 @@ struct CoordinatorHarness {
 
     void make()
     {
-        WindowViewModel::Services services;
-        services.scheduler = &scheduler;
-        services.settings = &sessionSettings;
-        services.environment = &environment;
-        services.clipboard = &clipboard;
-        services.simulatorRunnerPath = [] { return QStringLiteral("/opt/runner/xcrun"); };
         AppCoordinator::Handlers handlers;
         handlers.runSaveWindowAlert = [this](const QString &name) {
             alertNames.append(name);
@@ -126,7 +136,7 @@ struct CoordinatorHarness {
                 streamers.push_back(streamer);
                 return streamer;
             },
-            services,
+            sessionServices(),
             [this](const QUuid &id, OpenWindows &registry, AppCoordinator &owner) {
                 return std::make_unique<FakeWindowController>(
                     id, registry, owner, controllerLogs[id]);

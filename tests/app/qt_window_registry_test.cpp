@@ -1,52 +1,34 @@
-#include "app/AppCoordinator.h"
+#include "CoordinatorHarness.h"
+
 #include "app/LogWindowControllers.h"
 #include "app/WindowView.h"
-#include "storage/AppSettings.h"
-#include "storage/UserDefaults.h"
-#include "support/FakeLogStreamer.h"
-#include "support/FakeSimulatorLister.h"
-#include "support/InMemoryWindowStateStore.h"
-#include "support/ManualScheduler.h"
-#include "support/SessionFakes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// The coordinator with real Qt log windows over in-memory documents and a manual clock.
-struct QtWindows {
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
-    AppSettings settings{defaults};
-    InMemoryWindowStateStore store;
-    FakeSimulatorLister lister;
-    ManualScheduler scheduler;
-    FakeSessionSettings sessionSettings;
-    FakeEnvironment environment;
-    FakeClipboard clipboard;
+// The coordinator with real Qt log windows over CoordinatorFakes.
+struct QtWindows : CoordinatorFakes {
     std::optional<WindowDiscardDecision> answer;
     int furnished = 0;
     std::unique_ptr<AppCoordinator> coordinator;
 
     QtWindows()
     {
-        WindowViewModel::Services services;
-        services.scheduler = &scheduler;
-        services.settings = &sessionSettings;
-        services.environment = &environment;
-        services.clipboard = &clipboard;
         AppCoordinator::Handlers handlers;
         handlers.runSaveWindowAlert = [this](const QString &) {
             return answer.value_or(WindowDiscardDecision::cancel);
         };
         coordinator = std::make_unique<AppCoordinator>(
-            store, lister, [] { return std::make_shared<FakeLogStreamer>(); }, services,
+            store, lister, [] { return std::make_shared<FakeLogStreamer>(); }, sessionServices(),
             qtLogWindowControllers([this](QMainWindow &) { ++furnished; }), settings, handlers);
     }
 
@@ -56,14 +38,7 @@ struct QtWindows {
             coordinator->open().closeWindow(id);
     }
 
-    QMainWindow *window(const QUuid &id)
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == id.toString(QUuid::WithoutBraces).toUpper())
-                return qobject_cast<QMainWindow *>(widget);
-        }
-        return nullptr;
-    }
+    static QMainWindow *window(const QUuid &id) { return qtLogWindow(id); }
 };
 
 TEST(QtWindowRegistry, NewWindowIsShownWithItsViewAndFramedAndItsViewAppearedOnce)
@@ -140,6 +115,67 @@ TEST(QtWindowRegistry, WindowsClosingAtQuitKeepTheirDocumentsAndOpenAtQuitMark)
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open.front().id, id);
     EXPECT_TRUE(open.front().windowFrame.has_value());
+}
+
+} // namespace
+
+namespace {
+
+QStringList labelTexts(const QWidget *view)
+{
+    QStringList texts;
+    for (const QLabel *label : view->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts;
+}
+
+TEST(QtWindowRegistry, WindowViewSummaryFollowsTheDocumentAsItsSessionChangesIt)
+{
+    struct Case {
+        const char *change;
+        std::function<void(AppCoordinator &, WindowViewModel &)> apply;
+        QString shown;
+    };
+    FieldConfig networking;
+    networking.subsystem = QStringLiteral("com.example.net");
+    const Case cases[] = {
+        {"rename",
+         [](AppCoordinator &c, WindowViewModel &m) {
+             ASSERT_TRUE(c.renameWindow(m.document().id, QStringLiteral("Checkout & Pay")));
+         },
+         QStringLiteral("Checkout & Pay")},
+        {"source",
+         [](AppCoordinator &c, WindowViewModel &m) {
+             c.applySimulator({QStringLiteral("UDID-1"), QStringLiteral("Pixel Phone"),
+                               QStringLiteral("iOS 17.2")},
+                              m.document().id, true);
+         },
+         QStringLiteral("Device Pixel Phone")},
+        {"base filter",
+         [&](AppCoordinator &, WindowViewModel &m) {
+             ASSERT_EQ(m.applyBaseFilter(networking, false), std::nullopt);
+         },
+         // Shown as the predicate it compiles to.
+         QStringLiteral("com.example.net")},
+    };
+    for (const Case &c : cases) {
+        QtWindows app;
+        const QUuid id = app.coordinator->newWindow();
+        app.coordinator->chooseBlankSource(id);
+        WindowViewModel *model = app.coordinator->open().registeredViewModel(id);
+        ASSERT_NE(model, nullptr) << c.change;
+        QMainWindow *window = app.window(id);
+        ASSERT_NE(window, nullptr) << c.change;
+        auto *view = qobject_cast<WindowView *>(window->centralWidget());
+        ASSERT_NE(view, nullptr) << c.change;
+
+        c.apply(*app.coordinator, *model);
+        EXPECT_EQ(view->summary(), summaryOf(model->document())) << c.change;
+        const QStringList texts = labelTexts(view);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const QString &text) { return text.contains(c.shown); }))
+            << c.change << ": " << texts.join(u'|').toStdString();
+    }
 }
 
 } // namespace
