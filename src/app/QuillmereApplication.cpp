@@ -1,0 +1,311 @@
+#include "app/QuillmereApplication.h"
+
+#include "app/AppCoordinator.h"
+#include "app/LogWindowControllers.h"
+#include "app/QuillmereAppDelegate.h"
+#include "app/SettingsWindowHost.h"
+#include "app/ShellMenus.h"
+#include "app/UpdateCoordinator.h"
+#include "app/WindowTabbingPolicy.h"
+#include "model/LogCellTypography.h"
+#include "session/Scheduler.h"
+#include "session/SessionServices.h"
+#include "sources/LogShowArchiveReader.h"
+#include "sources/SimctlSimulatorLister.h"
+#include "sources/ToolPaths.h"
+#include "storage/AppSettings.h"
+#include "storage/UserDefaults.h"
+#include "storage/WindowStateStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class SystemClipboard final : public Clipboard {
+public:
+    void clear() override { QGuiApplication::clipboard()->clear(); }
+    void setText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+std::optional<QUuid> windowIDOf(const QWidget *widget)
+{
+    if (!widget)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(widget->window()->objectName());
+    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+}
+
+WindowDiscardDecision askToSave(const QString &name)
+{
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Quillmere"), AppCoordinator::saveAlertMessage(name));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(AppCoordinator::saveAlertInformativeText);
+    QPushButton *save = box.addButton(QStringLiteral("Save…"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *discard
+        = box.addButton(QStringLiteral("Don\u2019t Save"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(save);
+    box.exec();
+    if (box.clickedButton() == save)
+        return WindowDiscardDecision::save;
+    if (box.clickedButton() == discard)
+        return WindowDiscardDecision::discard;
+    return WindowDiscardDecision::cancel;
+}
+
+std::optional<QString> chooseLogArchive()
+{
+    const QString path = QFileDialog::getExistingDirectory(
+        nullptr, QStringLiteral("Open Log Archive"), QString(), QFileDialog::ShowDirsOnly);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+void showAbout()
+{
+    QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Quillmere"),
+        QStringLiteral("Quillmere %1").arg(QApplication::applicationVersion()));
+}
+
+void fillDefaults(QuillmereApplication::Dialogs &dialogs)
+{
+    if (!dialogs.saveAlert)
+        dialogs.saveAlert = askToSave;
+    if (!dialogs.saveName)
+        dialogs.saveName = &SaveWindowPrompt::ask;
+    if (!dialogs.chooseLogArchive)
+        dialogs.chooseLogArchive = chooseLogArchive;
+    if (!dialogs.about)
+        dialogs.about = showAbout;
+}
+
+} // namespace
+
+// Declared in the order they are needed; they go in reverse, so the delegate (and with it every
+// hook into the others) is gone before the windows close, and the key-window observer before
+// the coordinator it reports to.
+struct QuillmereApplication::Parts {
+    QuillmereApplication::Dialogs dialogs;
+    std::unique_ptr<WindowStateStore> ownStore;
+    WindowStateStore *store = nullptr;
+    std::unique_ptr<UserDefaults> ownDefaults;
+    std::unique_ptr<AppSettings> ownSettings;
+    AppSettings *settings = nullptr;
+    std::unique_ptr<TimerScheduler> ownScheduler;
+    Scheduler *scheduler = nullptr;
+    std::unique_ptr<SimctlSimulatorLister> simulators;
+    std::unique_ptr<AppSessionSettings> sessionSettings;
+    ProcessEnvironment environment;
+    SystemClipboard clipboard;
+    UpdateCoordinator *updates = nullptr;
+    SettingsWindowHost settingsWindow{
+        [] { return new QLabel(QStringLiteral("Settings come with a later version.")); }};
+    std::unique_ptr<ShellMenus> menus;
+    std::unique_ptr<AppCoordinator> coordinator;
+    WindowTabbingPolicy tabbing;
+    std::unique_ptr<QuillmereAppDelegate> delegate;
+};
+
+QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
+    : QObject(parent)
+    , parts(std::make_unique<Parts>())
+{
+    Parts &p = *parts;
+    p.dialogs = std::move(setup.dialogs);
+    fillDefaults(p.dialogs);
+
+    if (setup.storeFolder.isEmpty()) {
+        p.store = &WindowStateStore::shared();
+    } else {
+        p.ownStore = std::make_unique<WindowStateStore>(setup.storeFolder);
+        p.store = p.ownStore.get();
+    }
+    if (setup.defaultsFile.isEmpty()) {
+        p.settings = &AppSettings::shared();
+    } else {
+        p.ownDefaults = std::make_unique<UserDefaults>(setup.defaultsFile);
+        p.ownSettings = std::make_unique<AppSettings>(*p.ownDefaults);
+        p.settings = p.ownSettings.get();
+    }
+    if (setup.scheduler) {
+        p.scheduler = setup.scheduler;
+    } else {
+        p.ownScheduler = std::make_unique<TimerScheduler>();
+        p.scheduler = p.ownScheduler.get();
+    }
+    p.simulators = std::make_unique<SimctlSimulatorLister>(*p.scheduler);
+    p.sessionSettings = std::make_unique<AppSessionSettings>(*p.settings);
+    p.updates = setup.updates ? setup.updates : &UpdateCoordinator::shared();
+
+    WindowViewModel::Services sessionServices;
+    sessionServices.store = p.store;
+    sessionServices.scheduler = p.scheduler;
+    sessionServices.settings = p.sessionSettings.get();
+    sessionServices.environment = &p.environment;
+    sessionServices.clipboard = &p.clipboard;
+    sessionServices.simulatorRunnerPath = [] { return ToolPaths::simulatorRunner(); };
+    sessionServices.archiveReader = std::make_shared<LogShowArchiveReader>(*p.scheduler);
+
+    AppCoordinator::Handlers handlers;
+    handlers.runSaveWindowAlert = p.dialogs.saveAlert;
+    handlers.chooseLogArchive = p.dialogs.chooseLogArchive;
+    handlers.replyToApplicationShouldTerminate = [this](bool shouldTerminate) {
+        if (parts->delegate)
+            parts->delegate->quitController().replyToApplicationShouldTerminate(shouldTerminate);
+    };
+
+    OpenWindows::StreamerFactory streamers = setup.logStreamers
+        ? std::move(setup.logStreamers)
+        : AppCoordinator::defaultLogStreamerFactory(*p.scheduler);
+    p.coordinator = std::make_unique<AppCoordinator>(*p.store, *p.simulators, std::move(streamers),
+        sessionServices, qtLogWindowControllers([this](QMainWindow &window) {
+            if (parts->menus) {
+                parts->menus->populate(window.menuBar());
+                parts->menus->addShortcutsTo(&window);
+            }
+        }),
+        *p.settings, handlers);
+    AppCoordinator &coordinator = *p.coordinator;
+
+    WindowFileCommandHandlers file;
+    file.newWindow = [&coordinator] { coordinator.newWindow(); };
+    file.saveWindow = [this, &coordinator] { coordinator.beginSaveWindow(frontmostWindowID()); };
+    file.openSavedWindow = [&coordinator](const QUuid &id) { coordinator.openSavedWindow(id); };
+    file.manageSavedWindows = [&coordinator] { coordinator.setShowManageSavedLayouts(true); };
+    file.duplicateWindow = [this, &coordinator] {
+        if (const auto id = frontmostWindowID())
+            coordinator.duplicateWindow(*id);
+    };
+    file.openLogSource = [this, &coordinator] { coordinator.openLogSource(frontmostWindowID()); };
+    file.recentSavedWindows = [store = p.store](int limit) {
+        std::vector<SavedWindowMenuEntry> entries;
+        for (const WindowState &document : store->recentSavedLayouts(limit))
+            entries.push_back({document.id, document.name});
+        return entries;
+    };
+    ApplicationCommandHandlers application;
+    application.about = p.dialogs.about;
+    application.settings = [this] { parts->settingsWindow.show(); };
+    application.quit = [this] { parts->delegate->quitController().requestTerminate(); };
+    p.menus = std::make_unique<ShellMenus>(
+        file, application, UpdateCommands::makeCheckForUpdatesAction(*p.updates, nullptr));
+
+    connect(&coordinator, &AppCoordinator::savedLayoutsListRevisionChanged, p.menus.get(),
+        &ShellMenus::savedWindowsChanged);
+    // The prompt is modal: it waits for the event loop, so the flow that asked for it (a close or
+    // a quit answered "save") has finished recording what it waits for.
+    connect(&coordinator, &AppCoordinator::saveWindowLayoutSessionIDChanged, this, [this] {
+        if (parts->coordinator->saveWindowLayoutSessionID())
+            QMetaObject::invokeMethod(
+                this, [this] { presentSaveNamePrompt(); }, Qt::QueuedConnection);
+    });
+
+    QuillmereAppDelegate::Hooks hooks;
+    hooks.startUpdater = [updates = p.updates] { updates->startUpdater(); };
+    hooks.openLaunchWindows = [&coordinator] { coordinator.openLaunchWindows(); };
+    hooks.registerBundledFonts = [&coordinator] {
+        LogCellTypography::registerBundledFonts();
+        // The launch windows exist already; their fonts are asked for again.
+        coordinator.raiseLogCellTypographyRevision();
+    };
+    hooks.newWindow = [&coordinator] { coordinator.newWindow(); };
+    hooks.terminateReply = [&coordinator] { return coordinator.terminateReply(); };
+    hooks.prepareForTermination = [&coordinator] { coordinator.open().prepareForTermination(); };
+    hooks.noteKeyWindow = [&coordinator](QWidget *window) {
+        coordinator.noteKeyWindow(coordinator.registeredWindowID(windowIDOf(window)));
+    };
+    hooks.raiseFrontmostWindow = [&coordinator] {
+        if (const auto id = coordinator.lastFrontmostWindowID())
+            coordinator.open().showWindow(*id);
+    };
+    hooks.exit = std::move(setup.exit);
+    p.delegate = std::make_unique<QuillmereAppDelegate>(setup.launch, hooks, p.tabbing);
+    p.delegate->followLastWindowClosed();
+}
+
+QuillmereApplication::~QuillmereApplication()
+{
+    // Nothing reaches the coordinator from here on, not even the key window changing as the
+    // windows close.
+    parts->tabbing.setKeyWindowHandler({});
+    parts->delegate.reset();
+}
+
+void QuillmereApplication::launchWhenEventLoopRuns()
+{
+    QTimer::singleShot(0, parts->delegate.get(),
+        [delegate = parts->delegate.get()] { delegate->finishLaunching(); });
+}
+
+void QuillmereApplication::followSingleInstance(SingleInstanceGuard &guard)
+{
+    parts->delegate->followSingleInstance(guard);
+}
+
+void QuillmereApplication::followTerminationSignals(TerminationSignals &forwarder)
+{
+    parts->delegate->followTerminationSignals(forwarder);
+}
+
+std::optional<QUuid> QuillmereApplication::frontmostWindowID() const
+{
+    // Linux has no separate main window: the active window is both.
+    const std::optional<QUuid> active = windowIDOf(QApplication::activeWindow());
+    return parts->coordinator->frontmostWindowID(active, active);
+}
+
+void QuillmereApplication::presentSaveNamePrompt()
+{
+    AppCoordinator &coordinator = *parts->coordinator;
+    const std::optional<QUuid> id = coordinator.saveWindowLayoutSessionID();
+    if (!id || saveNamePromptUp)
+        return;
+    SaveNameRequest request;
+    request.windowID = *id;
+    request.proposedName = coordinator.defaultSaveName(*id);
+    request.problem = [&coordinator, windowID = *id](const QString &name) {
+        return coordinator.saveNameProblem(name, windowID);
+    };
+    request.window = qtLogWindow(*id);
+    saveNamePromptUp = true;
+    const std::optional<QString> name = parts->dialogs.saveName(request);
+    saveNamePromptUp = false;
+    // Meanwhile the application may have been told to end, or the window closed.
+    if (coordinator.saveWindowLayoutSessionID() != id)
+        return;
+    if (!name || !coordinator.saveWindow(*id, *name))
+        coordinator.cancelSaveWindow(*id);
+}
+
+AppCoordinator &QuillmereApplication::coordinator() const
+{
+    return *parts->coordinator;
+}
+
+QuillmereAppDelegate &QuillmereApplication::delegate() const
+{
+    return *parts->delegate;
+}
+
+ShellMenus &QuillmereApplication::menus() const
+{
+    return *parts->menus;
+}
+
+WindowStateStoreProtocol &QuillmereApplication::store() const
+{
+    return *parts->store;
+}
+
+AppSettings &QuillmereApplication::settings() const
+{
+    return *parts->settings;
+}
