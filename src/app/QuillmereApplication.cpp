@@ -75,6 +75,20 @@ void showAbout()
         QStringLiteral("Quillmere %1").arg(QApplication::applicationVersion()));
 }
 
+void manageSavedWindows(const SavedWindowsDialog::Actions &actions)
+{
+    SavedWindowsDialog::run(actions, QApplication::activeWindow());
+}
+
+std::vector<SavedWindowMenuEntry> entriesOf(const QList<WindowState> &documents)
+{
+    std::vector<SavedWindowMenuEntry> entries;
+    entries.reserve(std::size_t(documents.size()));
+    for (const WindowState &document : documents)
+        entries.push_back({document.id, document.name});
+    return entries;
+}
+
 void fillDefaults(QuillmereApplication::Dialogs &dialogs)
 {
     if (!dialogs.saveAlert)
@@ -83,6 +97,8 @@ void fillDefaults(QuillmereApplication::Dialogs &dialogs)
         dialogs.saveName = &SaveWindowPrompt::ask;
     if (!dialogs.chooseLogArchive)
         dialogs.chooseLogArchive = chooseLogArchive;
+    if (!dialogs.manageSavedWindows)
+        dialogs.manageSavedWindows = manageSavedWindows;
     if (!dialogs.about)
         dialogs.about = showAbout;
 }
@@ -185,12 +201,8 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
             coordinator.duplicateWindow(*id);
     };
     file.openLogSource = [this, &coordinator] { coordinator.openLogSource(frontmostWindowID()); };
-    file.recentSavedWindows = [store = p.store](int limit) {
-        std::vector<SavedWindowMenuEntry> entries;
-        for (const WindowState &document : store->recentSavedLayouts(limit))
-            entries.push_back({document.id, document.name});
-        return entries;
-    };
+    file.recentSavedWindows
+        = [store = p.store](int limit) { return entriesOf(store->recentSavedLayouts(limit)); };
     ApplicationCommandHandlers application;
     application.about = p.dialogs.about;
     application.settings = [this] { parts->settingsWindow.show(); };
@@ -206,6 +218,14 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
         if (parts->coordinator->saveWindowLayoutSessionID())
             QMetaObject::invokeMethod(
                 this, [this] { presentSaveNamePrompt(); }, Qt::QueuedConnection);
+    });
+
+    // While the sheet is up, the key window does not decide the frontmost one; it must go down
+    // again once the user is done with it.
+    connect(&coordinator, &AppCoordinator::showManageSavedLayoutsChanged, this, [this] {
+        if (parts->coordinator->showManageSavedLayouts())
+            QMetaObject::invokeMethod(
+                this, [this] { presentSavedWindows(); }, Qt::QueuedConnection);
     });
 
     QuillmereAppDelegate::Hooks hooks;
@@ -283,6 +303,22 @@ void QuillmereApplication::presentSaveNamePrompt()
         return;
     if (!name || !coordinator.saveWindow(*id, *name))
         coordinator.cancelSaveWindow(*id);
+}
+
+void QuillmereApplication::presentSavedWindows()
+{
+    AppCoordinator &coordinator = *parts->coordinator;
+    if (!coordinator.showManageSavedLayouts() || savedWindowsUp)
+        return;
+    SavedWindowsDialog::Actions actions;
+    actions.savedWindows
+        = [store = parts->store] { return entriesOf(store->savedLayoutsByName()); };
+    actions.open = [&coordinator](const QUuid &id) { coordinator.openSavedWindow(id); };
+    actions.remove = [&coordinator](const QUuid &id) { coordinator.deleteSavedWindow(id); };
+    savedWindowsUp = true;
+    parts->dialogs.manageSavedWindows(actions);
+    savedWindowsUp = false;
+    coordinator.setShowManageSavedLayouts(false);
 }
 
 AppCoordinator &QuillmereApplication::coordinator() const

@@ -2,6 +2,7 @@
 
 #include "app/LaunchEnvironment.h"
 #include "app/SaveWindowPrompt.h"
+#include "app/SavedWindowsDialog.h"
 #include "app/WindowDiscardDecision.h"
 
 #include <QObject>
@@ -38,6 +39,8 @@ public:
         std::function<std::optional<QString>(const SaveNameRequest &request)> saveName;
         // The archive open panel: the chosen archive's path, or none.
         std::function<std::optional<QString>()> chooseLogArchive;
+        // Manage Saved Windows…: runs until the user is done with the saved windows.
+        std::function<void(const SavedWindowsDialog::Actions &actions)> manageSavedWindows;
         std::function<void()> about;
     };
 
@@ -80,7 +83,9 @@ private:
     struct Parts;
 
     void presentSaveNamePrompt();
+    void presentSavedWindows();
 
     std::unique_ptr<Parts> parts;
     bool saveNamePromptUp = false;
+    bool savedWindowsUp = false;
 };
