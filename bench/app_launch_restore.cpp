@@ -2,6 +2,7 @@
 // stale (neither saved nor open at quit), through the real store on disk. Measured: from the
 // coordinator's construction to the first launch window's session registered, which includes
 // the purge of the stale files, the legacy renames and the listing of the windows open at quit.
+#include "BenchSupport.h"
 #include "app/AppCoordinator.h"
 #include "session/Scheduler.h"
 #include "sources/UnifiedLogStreamer.h"
@@ -19,11 +20,6 @@ namespace {
 class NoSimulators final : public SimulatorListing {
 public:
     void bootedSimulators(QObject *, std::function<void(const SimulatorListResult &)>) override { }
-};
-
-class NoSessionSettings final : public SessionSettings {
-public:
-    bool promptIfSimulatorDisconnects() const override { return false; }
 };
 
 WindowState documentNumbered(int n, bool openAtQuit, bool saved)
@@ -50,7 +46,7 @@ void BM_BootstrapToFirstWindow(benchmark::State &state)
     AppSettings settings(defaults);
     TimerScheduler scheduler;
     NoSimulators lister;
-    NoSessionSettings sessionSettings;
+    BenchSupport::NoSessionSettings sessionSettings;
     ProcessEnvironment environment;
     for (auto _ : state) {
         QTemporaryDir folder;
@@ -107,9 +103,5 @@ BENCHMARK(BM_StoreListing)->Arg(500)->ArgNames({"documents"})->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runWithApplication(argc, argv);
 }

@@ -4,6 +4,7 @@
 // has ended it (the signal is handled on the event loop after the launch sequence, so this is an
 // upper bound of start to first window shown), with 0 and 20 stored windows open at quit.
 // NewWindowCycles: 100 windows made, shown and closed; resident memory before and after.
+#include "BenchSupport.h"
 #include "app/LogWindowController.h"
 #include "app/WindowView.h"
 #include "storage/IsoDate.h"
@@ -20,8 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <csignal>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -84,21 +83,10 @@ void ProcessLaunch(benchmark::State &state)
 }
 BENCHMARK(ProcessLaunch)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 void NewWindowCycles(benchmark::State &state)
 {
     for (auto _ : state) {
-        const long before = residentKiB();
+        const qint64 before = BenchSupport::residentKiB();
         for (int i = 0; i < 100; ++i) {
             LogWindowHost host;
             host.makeRootView = [](const QUuid &id) { return new WindowView(id, {}); };
@@ -108,7 +96,7 @@ void NewWindowCycles(benchmark::State &state)
             QCoreApplication::processEvents();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const long after = residentKiB();
+        const qint64 after = BenchSupport::residentKiB();
         state.counters["rss_before_KiB"] = double(before);
         state.counters["rss_after_KiB"] = double(after);
     }
@@ -120,9 +108,5 @@ BENCHMARK(NewWindowCycles)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runWithApplication<QApplication>(argc, argv);
 }

@@ -1,7 +1,8 @@
 // The log tool against the tools a user would otherwise reach for: `show` over a 1,000,000-entry
 // archive with a selective predicate, beside jq on the same ndjson file and journalctl on the
 // same journal files; and the live stream's latency from sd_journal_send to a line on standard
-// output. The archives are generated in a temporary folder at the start and removed at the end.
+// output. The archives are written once into the build folder and kept for later runs.
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <systemd/sd-journal.h>
@@ -98,67 +99,99 @@ long runCountingLines(const std::vector<std::string> &args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? lines : -1;
 }
 
+// The fields of entry i, the same in the ndjson archive and in the journal.
+struct Entry
+{
+    std::int64_t micros = 0;
+    char stamp[32] = {};
+    const char *process = nullptr;
+    int kind = 0;
+};
+
+Entry entryAt(qint64 i)
+{
+    Entry e;
+    e.micros = 1740823200LL * 1'000'000 + std::int64_t(i) * 1000;
+    const std::time_t sec = e.micros / 1'000'000;
+    std::tm tm{};
+    ::gmtime_r(&sec, &tm);
+    std::strftime(e.stamp, sizeof e.stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    e.process = processes[i % 8];
+    e.kind = int(i % 5);
+    return e;
+}
+
+void appendNdjson(qint64 i, QByteArray &out)
+{
+    static const char *const types[] = {"Default", "Info", "Debug", "Error", "Fault"};
+    const Entry e = entryAt(i);
+    const char *p = e.process;
+    char line[1024];
+    const int n = std::snprintf(
+        line, sizeof line,
+        "{\"timestamp\":\"%s.%06d+0000\",\"messageType\":\"%s\","
+        "\"eventMessage\":\"request %d handled by %s worker with status %d\","
+        "\"processImagePath\":\"/usr/bin/%s\",\"senderImagePath\":\"/usr/bin/%s\","
+        "\"subsystem\":\"%s.service\",\"category\":\"%s\",\"processID\":%d,"
+        "\"traceID\":\"%016x\",\"machTimestamp\":%d,\"volatile\":false}\n",
+        e.stamp, int(e.micros % 1'000'000), types[e.kind], int(i), p, int(i % 500), p, p, p, p,
+        int(1000 + i % 8), unsigned(i), int(1'000'000 + i));
+    out.append(line, n);
+}
+
+// Journal export format, which systemd-journal-remote turns into journal files.
+void appendExport(qint64 i, QByteArray &out)
+{
+    static const int priorities[] = {5, 6, 7, 3, 2};
+    const Entry e = entryAt(i);
+    const char *p = e.process;
+    char line[1024];
+    const int n = std::snprintf(
+        line, sizeof line,
+        "__REALTIME_TIMESTAMP=%lld\n__MONOTONIC_TIMESTAMP=%d\n"
+        "_BOOT_ID=0123456789abcdef0123456789abcdef\n"
+        "MESSAGE=request %d handled by %s worker with status %d\nPRIORITY=%d\n"
+        "_PID=%d\n_EXE=/usr/bin/%s\n_COMM=%s\nSYSLOG_IDENTIFIER=%s\n"
+        "_SYSTEMD_UNIT=%s.service\n\n",
+        static_cast<long long>(e.micros), int(1'000'000 + i), int(i), p, int(i % 500),
+        priorities[e.kind], int(1000 + i % 8), p, p, p, p);
+    out.append(line, n);
+}
+
 struct Archives
 {
-    fs::path dir;
     fs::path ndjson;
     fs::path journalDir;
     bool journalReady = false;
 };
 
-bool archivesMade = false;
-
-Archives &archives()
+// Written once into the build folder and kept for later runs.
+const Archives &archives()
 {
-    static Archives a = [] {
-        archivesMade = true;
+    static const Archives a = [] {
         Archives a;
-        char pattern[] = "/tmp/quillmere-bench-XXXXXX";
-        a.dir = ::mkdtemp(pattern);
-        a.ndjson = a.dir / "bench.logarchive";
-        a.journalDir = a.dir / "journal";
-        fs::create_directories(a.journalDir);
-        const fs::path exportText = a.dir / "bench.export";
-        std::ofstream nd(a.ndjson);
-        std::ofstream ex(exportText);
-        const std::int64_t base = 1740823200LL * 1'000'000;
-        char line[1024];
-        for (int i = 0; i < entryCount; ++i) {
-            const std::int64_t t = base + std::int64_t(i) * 1000;
-            const std::time_t sec = t / 1'000'000;
-            std::tm tm{};
-            ::gmtime_r(&sec, &tm);
-            char stamp[32];
-            std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-            const char *p = processes[i % 8];
-            static const char *const types[] = {"Default", "Info", "Debug", "Error", "Fault"};
-            static const int priorities[] = {5, 6, 7, 3, 2};
-            std::snprintf(line, sizeof line,
-                          "{\"timestamp\":\"%s.%06d+0000\",\"messageType\":\"%s\","
-                          "\"eventMessage\":\"request %d handled by %s worker with status %d\","
-                          "\"processImagePath\":\"/usr/bin/%s\",\"senderImagePath\":\"/usr/bin/%s\","
-                          "\"subsystem\":\"%s.service\",\"category\":\"%s\",\"processID\":%d,"
-                          "\"traceID\":\"%016x\",\"machTimestamp\":%d,\"volatile\":false}\n",
-                          stamp, int(t % 1'000'000), types[i % 5], i, p, i % 500, p, p, p, p,
-                          1000 + i % 8, i, 1'000'000 + i);
-            nd << line;
-            std::snprintf(line, sizeof line,
-                          "__REALTIME_TIMESTAMP=%lld\n__MONOTONIC_TIMESTAMP=%d\n"
-                          "_BOOT_ID=0123456789abcdef0123456789abcdef\n"
-                          "MESSAGE=request %d handled by %s worker with status %d\nPRIORITY=%d\n"
-                          "_PID=%d\n_EXE=/usr/bin/%s\n_COMM=%s\nSYSLOG_IDENTIFIER=%s\n"
-                          "_SYSTEMD_UNIT=%s.service\n\n",
-                          static_cast<long long>(t), 1'000'000 + i, i, p, i % 500,
-                          priorities[i % 5], 1000 + i % 8, p, p, p, p);
-            ex << line;
-        }
-        nd.close();
-        ex.close();
-        const std::string output = "--output=" + (a.journalDir / "bench.journal").string();
-        a.journalReady = runCountingLines({"/lib/systemd/systemd-journal-remote", output,
-                                           exportText.string()})
-                         >= 0;
-        fs::remove(exportText);
+        a.ndjson = BenchSupport::cachedArchive(
+                       QStringLiteral("log-show-%1.logarchive").arg(entryCount), entryCount,
+                       appendNdjson)
+                       .toStdString();
+        const auto journal = BenchSupport::cachedFixture(
+            QStringLiteral("log-show-%1.journal").arg(entryCount), [](const QString &dir) {
+                const fs::path folder = dir.toStdString();
+                const fs::path exportText = folder / "bench.export";
+                fs::create_directories(folder);
+                if (!BenchSupport::writeLines(QString::fromStdString(exportText.string()),
+                                              entryCount, appendExport))
+                    return false;
+                const std::string output = "--output=" + (folder / "bench.journal").string();
+                const bool made = runCountingLines({"/lib/systemd/systemd-journal-remote", output,
+                                                    exportText.string()})
+                                  >= 0;
+                fs::remove(exportText);
+                return made;
+            });
+        a.journalReady = journal.has_value();
+        if (journal)
+            a.journalDir = journal->toStdString();
         return a;
     }();
     return a;
@@ -358,16 +391,6 @@ void BM_StreamLatency(benchmark::State &state)
     state.counters["max_ms"] = latencies.back();
 }
 
-struct Cleanup
-{
-    ~Cleanup()
-    {
-        std::error_code ignored;
-        if (archivesMade && !archives().dir.empty())
-            fs::remove_all(archives().dir, ignored);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_ShowNdjson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -380,11 +403,5 @@ BENCHMARK(BM_StreamLatency)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char **argv)
 {
-    Cleanup cleanup;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 //             processes of a busy machine took the core away)
 //   flushMean the mean flush
 //   offered   lines written into the stream per second
+#include "BenchSupport.h"
 #include "session/WindowViewModel.h"
 #include "sources/LogStreamProviding.h"
 #include "storage/ProfileScenario.h"
@@ -64,30 +65,12 @@ private:
     TimerScheduler timers;
 };
 
-// Lines of a varied log: subsystems, processes and levels that the sixteen lanes select from.
 QByteArray syntheticLine(quint64 n)
 {
-    static const char *subsystems[] = {"com.apple.network",     "com.apple.CFNetwork",
-                                       "com.apple.wifi",        "com.apple.bluetooth",
-                                       "com.apple.defaults",    "com.apple.launchservices",
-                                       "com.apple.runningboard", "com.quillmere.fixture",
-                                       "org.freedesktop.login", "com.example.service"};
-    static const char *processes[] = {"/usr/bin/Finder", "/usr/sbin/bluetoothd",
-                                      "/usr/libexec/runningboardd", "/usr/bin/example"};
-    static const char *levels[] = {"Default", "Info", "Debug", "Error", "Fault"};
-    static const char *messages[] = {"event delivered to client", "connection ready",
-                                     "request finished in 12 ms", "state changed",
-                                     "timer fired"};
     const int second = int((n / 1000) % 60);
-    return QByteArray(R"({"traceID":)") + QByteArray::number(n % 997 + 1)
-           + R"(,"machTimestamp":)" + QByteArray::number(n + 1000000)
-           + R"(,"timestamp":"2026-12-18 10:00:)" + QByteArray::number(second).rightJustified(2, '0')
-           + R"(.123456+0000","messageType":")" + levels[n % 5] + R"(","subsystem":")"
-           + subsystems[n % 10] + R"(","category":"general","processImagePath":")"
-           + processes[n % 4] + R"(","senderImagePath":"/usr/lib/libexample.dylib","processID":)"
-           + QByteArray::number(100 + n % 7) + R"(,"threadID":)" + QByteArray::number(n % 31)
-           + R"(,"eventMessage":")" + messages[n % 5] + R"( #)" + QByteArray::number(n)
-           + R"("})";
+    return BenchSupport::syntheticLogLine(
+        n, "2026-12-18 10:00:" + QByteArray::number(second).rightJustified(2, '0')
+               + ".123456+0000");
 }
 
 // A streamer whose stream is fed by a thread at a fixed rate.
@@ -141,34 +124,15 @@ private:
     std::thread producer;
 };
 
-class NullStore final : public WindowStateStoreProtocol {
-public:
-    std::optional<WindowState> load(const QUuid &) const override { return std::nullopt; }
-    QList<StoredWindowState> loadStored() const override { return {}; }
-    QList<QUuid> storedWindowIDs() const override { return {}; }
-    std::expected<void, StoreError> save(const WindowState &) override { return {}; }
-    std::expected<void, StoreError> remove(const QUuid &) override { return {}; }
-};
-
-class NoSettings final : public SessionSettings {
-public:
-    bool promptIfSimulatorDisconnects() const override { return false; }
-};
-
-class NoEnvironment final : public SessionEnvironment {
-public:
-    std::optional<QString> variable(const QString &) const override { return std::nullopt; }
-};
-
 void BM_SessionIngest(benchmark::State &state)
 {
     const int rate = int(state.range(0));
     const auto duration = std::chrono::milliseconds(state.range(1));
     for (auto _ : state) {
         TimingScheduler scheduler;
-        NullStore store;
-        NoSettings settings;
-        NoEnvironment environment;
+        BenchSupport::NullStore store;
+        BenchSupport::NoSessionSettings settings;
+        BenchSupport::NoEnvironment environment;
         auto streamer = std::make_shared<FirehoseStreamer>(rate);
 
         WindowState document = syntheticLoadWindowState();
@@ -225,11 +189,5 @@ BENCHMARK(BM_SessionIngest)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runWithApplication(argc, argv);
 }

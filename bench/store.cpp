@@ -1,6 +1,7 @@
 // The document store on the launch path: listing and loading 200 documents of sixteen lanes
 // each, and the untitled-name allocation over them. Nothing is cached, so each call reads and
 // decodes every file.
+#include "BenchSupport.h"
 #include "storage/ProfileScenario.h"
 #include "storage/UserDefaults.h"
 #include "storage/WindowNames.h"
@@ -96,9 +97,5 @@ BENCHMARK(BM_DefaultsReadUnchanged)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runWithApplication(argc, argv);
 }

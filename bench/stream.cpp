@@ -3,17 +3,16 @@
 //     of one CPU, counting only, and parsing every line into an entry as a window does.
 //   BM_StalledConsumer: the child writes a firehose of 100,000 lines/s for 10 s while the main
 //     thread is blocked; the growth of resident memory, and how long the backlog takes to drain.
+#include "BenchSupport.h"
 #include "model/LogEvent.h"
 #include "session/Scheduler.h"
 #include "sources/LogStreamProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -30,17 +29,6 @@ double threadCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(::sysconf(_SC_PAGESIZE)) /
-                                   (1024.0 * 1024.0)
-                             : 0;
 }
 
 QByteArray escaped(const QByteArray &bytes)
@@ -113,11 +101,11 @@ void BM_StalledConsumer(benchmark::State &state)
             run.lines += lines.size();
         });
         QObject::connect(stream.get(), &LogLineStream::finished, [&] { run.finished = true; });
-        const double before = residentMiB();
+        const double before = double(BenchSupport::residentKiB()) / 1024.0;
         process.start(sink, fakeChild, {});
         // The main thread is busy elsewhere while the child writes.
         QThread::sleep(11);
-        const double stalled = residentMiB();
+        const double stalled = double(BenchSupport::residentKiB()) / 1024.0;
         QElapsedTimer drain;
         drain.start();
         while (!run.finished)
@@ -137,9 +125,5 @@ BENCHMARK(BM_StalledConsumer)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runWithApplication(argc, argv);
 }

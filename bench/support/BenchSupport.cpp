@@ -1,0 +1,161 @@
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace BenchSupport {
+
+namespace {
+
+// A "Name:   123 kB" line of /proc/self/status.
+qint64 statusKiB(const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name) && line.size() > name.size() && line[name.size()] == ':')
+            return line.mid(name.size() + 1).trimmed().split(' ').front().toLongLong();
+    }
+    return 0;
+}
+
+bool removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return !info.exists() || QFile::remove(path);
+}
+
+} // namespace
+
+qint64 residentKiB()
+{
+    return statusKiB("VmRSS");
+}
+
+qint64 peakResidentKiB()
+{
+    return statusKiB("VmHWM");
+}
+
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+qint64 childrenPeakResidentKiB()
+{
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return children.ru_maxrss;
+}
+
+int runBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+std::optional<QString> cachedFixture(const QString &name,
+                                     const std::function<bool(const QString &path)> &make)
+{
+    const QDir folder(QStringLiteral(QUILLMERE_BINARY_DIR "/bench/fixtures"));
+    const QString path = folder.filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    if (!folder.mkpath(QStringLiteral(".")))
+        return std::nullopt;
+    // Another bench may be making the same fixture at the same time: each writes its own copy,
+    // and the first to finish names it.
+    const QString partial = folder.filePath(
+        QStringLiteral(".%1.partial-%2").arg(name).arg(QCoreApplication::applicationPid()));
+    removePath(partial);
+    if (!make(partial)) {
+        removePath(partial);
+        return std::nullopt;
+    }
+    if (!QDir().rename(partial, path)) {
+        removePath(partial);
+        if (!QFileInfo::exists(path))
+            return std::nullopt;
+    }
+    return path;
+}
+
+bool writeLines(const QString &path, qint64 count, const LineWriter &line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    for (qint64 i = 0; i < count; ++i) {
+        line(i, chunk);
+        if (chunk.size() > (1 << 20)) {
+            if (file.write(chunk) != chunk.size())
+                return false;
+            chunk.clear();
+        }
+    }
+    return file.write(chunk) == chunk.size() && file.flush();
+}
+
+QString cachedArchive(const QString &name, qint64 count, const LineWriter &line)
+{
+    const auto path = cachedFixture(
+        name, [&](const QString &partial) { return writeLines(partial, count, line); });
+    if (!path)
+        qFatal("cannot write the archive %s", qPrintable(name));
+    return *path;
+}
+
+QByteArray UtcTimestamps::text(qint64 microsSinceEpoch)
+{
+    const qint64 s = microsSinceEpoch / 1000000;
+    if (s != second) {
+        second = s;
+        secondText = QDateTime::fromSecsSinceEpoch(s, QTimeZone::utc())
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .toLatin1();
+    }
+    return secondText + '.' + QByteArray::number(microsSinceEpoch % 1000000).rightJustified(6, '0');
+}
+
+QByteArray syntheticLogLine(quint64 n, const QByteArray &timestamp, const char *messageType)
+{
+    static const char *subsystems[] = {"com.apple.network",     "com.apple.CFNetwork",
+                                       "com.apple.wifi",        "com.apple.bluetooth",
+                                       "com.apple.defaults",    "com.apple.launchservices",
+                                       "com.apple.runningboard", "com.quillmere.fixture",
+                                       "org.freedesktop.login", "com.example.service"};
+    static const char *processes[] = {"/usr/bin/Finder", "/usr/sbin/bluetoothd",
+                                      "/usr/libexec/runningboardd", "/usr/bin/example"};
+    static const char *levels[] = {"Default", "Info", "Debug", "Error", "Fault"};
+    static const char *messages[] = {"event delivered to client", "connection ready",
+                                     "request finished in 12 ms", "state changed",
+                                     "timer fired"};
+    return QByteArray(R"({"traceID":)") + QByteArray::number(n % 997 + 1)
+           + R"(,"machTimestamp":)" + QByteArray::number(n + 1000000) + R"(,"timestamp":")"
+           + timestamp + R"(","messageType":")" + (messageType ? messageType : levels[n % 5])
+           + R"(","subsystem":")" + subsystems[n % 10]
+           + R"(","category":"general","processImagePath":")" + processes[n % 4]
+           + R"(","senderImagePath":"/usr/lib/libexample.dylib","processID":)"
+           + QByteArray::number(100 + n % 7) + R"(,"threadID":)" + QByteArray::number(n % 31)
+           + R"(,"eventMessage":")" + messages[n % 5] + R"( #)" + QByteArray::number(n)
+           + R"("})";
+}
+
+} // namespace BenchSupport

@@ -1,0 +1,90 @@
+#pragma once
+
+// What the benchmark programs share: their main(), memory readings, fixtures written once per
+// build folder, and stand-ins for the outside services of a window session.
+
+#include "session/SessionServices.h"
+#include "storage/WindowStateStore.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace BenchSupport {
+
+// Resident memory of this process now, and its peak since the start or the last reset, in KiB.
+qint64 residentKiB();
+qint64 peakResidentKiB();
+// Starts the peak afresh from the memory resident now.
+void resetPeakResident();
+// The largest peak resident memory of any child this process has waited for, in KiB.
+qint64 childrenPeakResidentKiB();
+
+// Runs the benchmarks the command line selects; the exit status for main().
+int runBenchmarks(int &argc, char **argv);
+
+// main() of a bench whose benchmarks need an application object of type `App`.
+template <typename App = QCoreApplication>
+int runWithApplication(int argc, char **argv)
+{
+    App app(argc, argv);
+    return runBenchmarks(argc, argv);
+}
+
+// A fixture under the build folder's bench/fixtures, made at the first call in that folder.
+// `make` writes a file or a folder at the path it is given, which takes the fixture's name only
+// when `make` succeeds, so an interrupted run leaves nothing a later run would take as complete.
+// Later calls, also from later runs, find the fixture and use it as it is: its name has to change
+// whenever what `make` writes changes. Nothing when `make` fails.
+std::optional<QString> cachedFixture(const QString &name,
+                                     const std::function<bool(const QString &path)> &make);
+
+// Appends line `index`, its newline included, to `out`.
+using LineWriter = std::function<void(qint64 index, QByteArray &out)>;
+
+// Writes lines 0 to count - 1 into the file at `path`.
+bool writeLines(const QString &path, qint64 count, const LineWriter &line);
+
+// A cached archive of `count` ndjson lines; a failure to write it ends the program.
+QString cachedArchive(const QString &name, qint64 count, const LineWriter &line);
+
+// "yyyy-MM-dd HH:mm:ss.ffffff" in UTC, for archive lines written in time order: the date of
+// one second is formatted once.
+class UtcTimestamps {
+public:
+    QByteArray text(qint64 microsSinceEpoch);
+
+private:
+    qint64 second = -1;
+    QByteArray secondText;
+};
+
+// Line `n` of a varied log in ndjson, without its newline: the subsystems, processes and levels
+// that the sixteen lanes of the stress session select from, and an ID of its own. `messageType`
+// replaces the level that `n` gives.
+QByteArray syntheticLogLine(quint64 n, const QByteArray &timestamp,
+                            const char *messageType = nullptr);
+
+// A store that keeps nothing.
+class NullStore final : public WindowStateStoreProtocol {
+public:
+    std::optional<WindowState> load(const QUuid &) const override { return std::nullopt; }
+    QList<StoredWindowState> loadStored() const override { return {}; }
+    QList<QUuid> storedWindowIDs() const override { return {}; }
+    std::expected<void, StoreError> save(const WindowState &) override { return {}; }
+    std::expected<void, StoreError> remove(const QUuid &) override { return {}; }
+};
+
+class NoSessionSettings final : public SessionSettings {
+public:
+    bool promptIfSimulatorDisconnects() const override { return false; }
+};
+
+class NoEnvironment final : public SessionEnvironment {
+public:
+    std::optional<QString> variable(const QString &) const override { return std::nullopt; }
+};
+
+} // namespace BenchSupport
