@@ -197,6 +197,13 @@ const Archives &archives()
     return a;
 }
 
+bool journalReady(benchmark::State &state)
+{
+    if (!archives().journalReady)
+        state.SkipWithError("systemd-journal-remote could not build the journal");
+    return archives().journalReady;
+}
+
 // A predicate that keeps about one entry in 500 on the ndjson archive.
 const std::string ndjsonPredicate = "category == \"beta\" AND eventMessage CONTAINS \"status 7\"";
 
@@ -235,10 +242,8 @@ void BM_JqNdjson(benchmark::State &state)
 void BM_ShowJournal(benchmark::State &state)
 {
     const auto &a = archives();
-    if (!a.journalReady) {
-        state.SkipWithError("systemd-journal-remote could not build the journal");
+    if (!journalReady(state))
         return;
-    }
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({tool("quillmere-log"), "show", "--archive",
@@ -250,10 +255,8 @@ void BM_ShowJournal(benchmark::State &state)
 void BM_JournalctlJson(benchmark::State &state)
 {
     const auto &a = archives();
-    if (!a.journalReady) {
-        state.SkipWithError("systemd-journal-remote could not build the journal");
+    if (!journalReady(state))
         return;
-    }
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({"journalctl", "--directory", a.journalDir.string(), "-o", "json",
@@ -266,10 +269,8 @@ void BM_JournalctlJson(benchmark::State &state)
 void BM_ShowJournalScan(benchmark::State &state)
 {
     const auto &a = archives();
-    if (!a.journalReady) {
-        state.SkipWithError("systemd-journal-remote could not build the journal");
+    if (!journalReady(state))
         return;
-    }
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({tool("quillmere-log"), "show", "--archive",
@@ -282,10 +283,8 @@ void BM_ShowJournalScan(benchmark::State &state)
 void BM_JournalctlScan(benchmark::State &state)
 {
     const auto &a = archives();
-    if (!a.journalReady) {
-        state.SkipWithError("systemd-journal-remote could not build the journal");
+    if (!journalReady(state))
         return;
-    }
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({"journalctl", "--directory", a.journalDir.string(), "-o", "json",

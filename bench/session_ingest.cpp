@@ -21,19 +21,11 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <ctime>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // Times every task it runs for the session: in this bench those are the flushes.
 class TimingScheduler final : public Scheduler {
@@ -43,10 +35,10 @@ public:
         return timers.schedule(delay, context, [this, task = std::move(task)] {
             QElapsedTimer timer;
             timer.start();
-            const double cpuStart = threadCpuSeconds();
+            const double cpuStart = BenchSupport::threadCpuSeconds();
             task();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
-            const double cpuMs = (threadCpuSeconds() - cpuStart) * 1e3;
+            const double cpuMs = (BenchSupport::threadCpuSeconds() - cpuStart) * 1e3;
             worst = std::max(worst, ms);
             worstCpu = std::max(worstCpu, cpuMs);
             total += ms;
@@ -157,13 +149,13 @@ void BM_SessionIngest(benchmark::State &state)
         QObject::connect(&session, &WindowViewModel::laneRowsAppended,
                          [&](const QUuid &id, WindowViewModel::RowsDelta) { readRows(id); });
         session.startStreaming();
-        const double cpuStart = threadCpuSeconds();
+        const double cpuStart = BenchSupport::threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         QEventLoop loop;
         QTimer::singleShot(duration, &loop, &QEventLoop::quit);
         loop.exec();
-        const double cpu = threadCpuSeconds() - cpuStart;
+        const double cpu = BenchSupport::threadCpuSeconds() - cpuStart;
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         session.stopStreaming();
 

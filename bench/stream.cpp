@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <benchmark/benchmark.h>
-#include <ctime>
 
 namespace {
 
@@ -23,13 +22,6 @@ const QByteArray line = R"({"timestamp":"2026-03-01 12:00:00.123456+0000","messa
                         R"("processImagePath":"/usr/sbin/sshd","senderImagePath":"/usr/sbin/sshd",)"
                         R"("subsystem":"ssh.service","category":"sshd","processID":4242,)"
                         R"("threadID":4242,"traceID":"00000000deadbeef","machTimestamp":12345})";
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 QByteArray escaped(const QByteArray &bytes)
 {
@@ -66,12 +58,12 @@ void BM_StreamLines(benchmark::State &state)
         QObject::connect(stream.get(), &LogLineStream::finished, [&] { run.finished = true; });
         QElapsedTimer wall;
         wall.start();
-        const double cpuBefore = threadCpuSeconds();
+        const double cpuBefore = BenchSupport::threadCpuSeconds();
         process.start(sink, fakeChild, {});
         while (!run.finished)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        const double cpu = threadCpuSeconds() - cpuBefore;
+        const double cpu = BenchSupport::threadCpuSeconds() - cpuBefore;
         if (run.lines != total || (parse && parsed != total))
             state.SkipWithError("lines were lost");
         state.SetIterationTime(seconds);

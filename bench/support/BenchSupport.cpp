@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace BenchSupport {
@@ -58,6 +59,13 @@ qint64 childrenPeakResidentKiB()
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     return children.ru_maxrss;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 int runBenchmarks(int &argc, char **argv)

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the benchmark programs share: their main(), memory readings, fixtures written once per
+// What the benchmark programs share: their main(), memory and CPU readings, fixtures written once per
 // build folder, and stand-ins for the outside services of a window session.
 
 #include "session/SessionServices.h"
@@ -21,6 +21,9 @@ qint64 peakResidentKiB();
 void resetPeakResident();
 // The largest peak resident memory of any child this process has waited for, in KiB.
 qint64 childrenPeakResidentKiB();
+
+// CPU time the calling thread has used, in seconds.
+double threadCpuSeconds();
 
 // Runs the benchmarks the command line selects; the exit status for main().
 int runBenchmarks(int &argc, char **argv);
