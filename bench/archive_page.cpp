@@ -38,7 +38,7 @@ void BM_EndPage(benchmark::State &state)
     const qint64 entries = state.range(0);
     const bool sparse = state.range(1) != 0;
     const QString archive = archiveOf(entries);
-    qputenv("QUILLMERE_LOG_TOOL", QUILLMERE_BINARY_DIR "/bin/quillmere-log");
+    const BenchSupport::ToolPeakMeter toolPeak;
     TimerScheduler scheduler;
     LogShowArchiveReader reader(scheduler);
     QObject context;
@@ -65,7 +65,7 @@ void BM_EndPage(benchmark::State &state)
     }
     state.counters["page_entries"] = double(pageSize);
     state.counters["own_peak_growth_KiB"] = double(peak);
-    state.counters["tool_peak_rss_KiB"] = double(BenchSupport::childrenPeakResidentKiB());
+    state.counters["tool_peak_rss_KiB"] = double(toolPeak.peakKiB());
 }
 BENCHMARK(BM_EndPage)
     ->ArgsProduct({{250000, 1000000}, {0, 1}})

@@ -2,13 +2,13 @@
 // twelve of varied filters) over a 1,000,000-entry archive, every lane's newest page read with our
 // log tool as the application reads it. Measured in wall time: from the window's session made
 // until the last lane holds its newest page. Counters: the peak resident memory of this process
-// during the opening, and of the tool (its largest run so far), in KiB; the entries the lanes hold.
+// during the opening, and of the tool (its largest run), in KiB; the tool's runs per opening; the
+// entries the lanes hold.
 // The archive is written once into the build folder and kept for later runs.
 #include "BenchSupport.h"
 #include "session/Scheduler.h"
 #include "session/WindowViewModel.h"
 #include "sources/LogShowArchiveReader.h"
-#include "sources/ToolPaths.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "storage/ProfileScenario.h"
 
@@ -62,7 +62,7 @@ WindowState archiveWindow(const QString &path)
 void BM_OpenArchiveWindow(benchmark::State &state)
 {
     const QString path = archive();
-    qputenv(ToolPaths::logToolVariable, QUILLMERE_BINARY_DIR "/bin/quillmere-log");
+    const BenchSupport::ToolPeakMeter toolPeak;
     TimerScheduler scheduler;
     BenchSupport::NullStore store;
     BenchSupport::NoSessionSettings settings;
@@ -124,7 +124,9 @@ void BM_OpenArchiveWindow(benchmark::State &state)
         session.closeSession();
     }
     state.counters["peak_rss_KiB"] = double(peak);
-    state.counters["tool_peak_rss_KiB"] = double(BenchSupport::childrenPeakResidentKiB());
+    state.counters["tool_peak_rss_KiB"] = double(toolPeak.peakKiB());
+    state.counters["tool_runs"] =
+        state.iterations() ? double(toolPeak.runs()) / double(state.iterations()) : 0.0;
     state.counters["lane_entries"] = double(entries);
 }
 BENCHMARK(BM_OpenArchiveWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

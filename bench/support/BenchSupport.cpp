@@ -1,14 +1,16 @@
 #include "BenchSupport.h"
 
+#include "sources/ToolPaths.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
-#include <sys/resource.h>
 
 namespace BenchSupport {
 
@@ -54,11 +56,46 @@ void resetPeakResident()
         clear.write("5");
 }
 
-qint64 childrenPeakResidentKiB()
+ToolPeakMeter::ToolPeakMeter()
+    : folder(std::make_unique<QTemporaryDir>()), previousTool(qgetenv(ToolPaths::logToolVariable))
 {
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    return children.ru_maxrss;
+    qputenv(ToolPaths::logToolVariable, QUILLMERE_BINARY_DIR "/bench/quillmere-peak-meter");
+    qputenv("QUILLMERE_PEAK_PROGRAM", QUILLMERE_BINARY_DIR "/bin/quillmere-log");
+    qputenv("QUILLMERE_PEAK_FILE", QFile::encodeName(folder->filePath(QStringLiteral("peaks"))));
+}
+
+ToolPeakMeter::~ToolPeakMeter()
+{
+    if (previousTool.isEmpty())
+        qunsetenv(ToolPaths::logToolVariable);
+    else
+        qputenv(ToolPaths::logToolVariable, previousTool);
+    qunsetenv("QUILLMERE_PEAK_PROGRAM");
+    qunsetenv("QUILLMERE_PEAK_FILE");
+}
+
+QList<qint64> ToolPeakMeter::peaks() const
+{
+    QFile file(folder->filePath(QStringLiteral("peaks")));
+    QList<qint64> result;
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            result.append(line.toLongLong());
+    }
+    return result;
+}
+
+qint64 ToolPeakMeter::peakKiB() const
+{
+    const QList<qint64> all = peaks();
+    return all.isEmpty() ? 0 : *std::max_element(all.begin(), all.end());
+}
+
+qint64 ToolPeakMeter::runs() const
+{
+    return peaks().size();
 }
 
 double threadCpuSeconds()

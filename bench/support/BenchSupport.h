@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace BenchSupport {
@@ -19,8 +21,27 @@ qint64 residentKiB();
 qint64 peakResidentKiB();
 // Starts the peak afresh from the memory resident now.
 void resetPeakResident();
-// The largest peak resident memory of any child this process has waited for, in KiB.
-qint64 childrenPeakResidentKiB();
+
+// Measures the peak resident memory of our log tool's runs while it lives: the tool is started
+// through the peak meter, since getrusage(RUSAGE_CHILDREN) reports at least this process's own
+// size for every child it forks.
+class ToolPeakMeter {
+public:
+    ToolPeakMeter();
+    ~ToolPeakMeter();
+    ToolPeakMeter(const ToolPeakMeter &) = delete;
+    ToolPeakMeter &operator=(const ToolPeakMeter &) = delete;
+
+    // The largest peak of the runs that have ended, in KiB, and how many ended.
+    qint64 peakKiB() const;
+    qint64 runs() const;
+
+private:
+    QList<qint64> peaks() const;
+
+    std::unique_ptr<QTemporaryDir> folder;
+    QByteArray previousTool;
+};
 
 // CPU time the calling thread has used, in seconds.
 double threadCpuSeconds();
