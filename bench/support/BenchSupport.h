@@ -1,7 +1,7 @@
 #pragma once
 
-// What the benchmark programs share: their main(), memory and CPU readings, fixtures written once per
-// build folder, and stand-ins for the outside services of a window session.
+// What the benchmark programs share: their main(), memory and CPU readings, fixtures written once
+// per build folder, and stand-ins for the outside services of a window session.
 
 #include "session/SessionServices.h"
 #include "storage/WindowStateStore.h"
@@ -23,7 +23,7 @@ qint64 peakResidentKiB();
 void resetPeakResident();
 
 // Measures the peak resident memory of our log tool's runs while it lives: the tool is started
-// through the peak meter, since getrusage(RUSAGE_CHILDREN) reports at least this process's own
+// through quillmere-peak-meter, since getrusage(RUSAGE_CHILDREN) reports at least this process's own
 // size for every child it forks.
 class ToolPeakMeter {
 public:
