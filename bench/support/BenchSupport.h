@@ -23,8 +23,8 @@ qint64 peakResidentKiB();
 void resetPeakResident();
 
 // Measures the peak resident memory of our log tool's runs while it lives: the tool is started
-// through quillmere-peak-meter, since getrusage(RUSAGE_CHILDREN) reports at least this process's own
-// size for every child it forks.
+// through quillmere-peak-meter, since getrusage(RUSAGE_CHILDREN) reports at least this
+// process's own size for every child it forks.
 class ToolPeakMeter {
 public:
     ToolPeakMeter();

@@ -35,7 +35,8 @@ int main(int, char **argv)
     const char *program = std::getenv("QUILLMERE_PEAK_PROGRAM");
     const char *file = std::getenv("QUILLMERE_PEAK_FILE");
     if (!program || !file) {
-        std::fprintf(stderr, "peak meter: QUILLMERE_PEAK_PROGRAM and QUILLMERE_PEAK_FILE are needed\n");
+        std::fprintf(stderr,
+                     "peak meter: QUILLMERE_PEAK_PROGRAM and QUILLMERE_PEAK_FILE are needed\n");
         return 70;
     }
     struct sigaction action{};
@@ -63,7 +64,8 @@ int main(int, char **argv)
     const int out = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (out >= 0) {
         const std::string line = std::to_string(usage.ru_maxrss) + '\n';
-        // One short write to a file opened for appending: lines of runs at the same time stay whole.
+        // One short write to a file opened for appending: lines of runs at the same time stay
+        // whole.
         (void)!::write(out, line.data(), line.size());
         ::close(out);
     }
