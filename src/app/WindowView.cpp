@@ -1,5 +1,6 @@
 #include "app/WindowView.h"
 
+#include "filter/PredicateText.h"
 #include "storage/WindowState.h"
 
 #include <QLabel>
@@ -40,9 +41,10 @@ QString sourceText(const WindowState &document)
 
 WindowViewSummary summaryOf(const WindowState &document)
 {
-    const QString filter = document.basePredicate == QStringLiteral("TRUEPREDICATE")
-                               ? QString()
-                               : document.basePredicate;
+    // A filter that narrows nothing (empty, "TRUEPREDICATE", the empty filter's "FALSEPREDICATE")
+    // is not shown: the window then reads its whole source.
+    const QString filter =
+        isMeaningfulPredicate(document.basePredicate) ? document.basePredicate : QString();
     return {document.name, sourceText(document), filter};
 }
 
@@ -80,6 +82,15 @@ void WindowView::showSummary()
                                                   : tr("Source: %1").arg(summary.source));
     filterLabel->setText(summary.baseFilter.isEmpty() ? tr("No base filter")
                                                       : tr("Base filter: %1").arg(summary.baseFilter));
+    showTitle();
+}
+
+void WindowView::showTitle()
+{
+    // The window carries its document's name, so that windows can be told apart in the task
+    // switcher; the desktop adds the application's name.
+    if (QWidget *top = window(); top != this)
+        top->setWindowTitle(shown.name);
 }
 
 void WindowView::closeWindow()
@@ -95,6 +106,7 @@ void WindowView::closeAfterDeviceDisconnect() { closeWindow(); }
 void WindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    showTitle();
     if (appeared || event->spontaneous())
         return;
     appeared = true;

@@ -19,7 +19,7 @@ struct WindowViewSummary {
 };
 
 // The summary of a window document: its name, where its entries come from, and its base filter
-// as the predicate it compiles to (nothing when the filter lets every entry through).
+// as the predicate it compiles to (nothing when the filter narrows nothing).
 WindowViewSummary summaryOf(const WindowState &document);
 
 // What the root view asks of the application. An empty hook means the application side is gone
@@ -53,6 +53,7 @@ protected:
 
 private:
     void showSummary();
+    void showTitle();
 
     QUuid id;
     WindowViewHooks hooks;

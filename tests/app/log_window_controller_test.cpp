@@ -286,7 +286,7 @@ TEST(WindowView, SummaryNamesTheSourceAndAFilterThatNarrows)
         {"archive not chosen yet", SessionLogSource::logArchive, {}, {}, {}, "TRUEPREDICATE",
          {"W", "", ""}},
         {"device by name", SessionLogSource::simulatorStub, {}, "ID-1", "Phone", "FALSEPREDICATE",
-         {"W", "Device Phone", "FALSEPREDICATE"}},
+         {"W", "Device Phone", ""}},
         {"device by ID", SessionLogSource::simulatorStub, {}, "ID-1", {}, "TRUEPREDICATE",
          {"W", "Device ID-1", ""}},
     };

@@ -175,6 +175,7 @@ TEST(QtWindowRegistry, WindowViewSummaryFollowsTheDocumentAsItsSessionChangesIt)
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                 [&](const QString &text) { return text.contains(c.shown); }))
             << c.change << ": " << texts.join(u'|').toStdString();
+        EXPECT_EQ(window->windowTitle(), model->document().name) << c.change;
     }
 }
 
