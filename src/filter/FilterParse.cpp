@@ -1,5 +1,6 @@
 #include "filter/FilterParse.h"
 
+#include "filter/predicate/HexDigit.h"
 #include "model/RawValue.h"
 
 #include <algorithm>
@@ -129,14 +130,8 @@ std::optional<quint64> readUnsigned(QStringView text, unsigned base)
     quint64 value = 0;
     constexpr quint64 maximum = std::numeric_limits<quint64>::max();
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        unsigned digit = base;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
+        const int found = hexDigitValue(text[i]);
+        const unsigned digit = found < 0 ? base : unsigned(found);
         if (digit >= base)
             return std::nullopt;
         if (value > (maximum - digit) / base)

@@ -1,5 +1,7 @@
 #include "model/LaneColor.h"
 
+#include "filter/predicate/HexDigit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -57,18 +59,6 @@ const char *laneColorOverride(LaneColorPreset preset)
 bool isAlphanumeric(char32_t c)
 {
     return QChar::isLetterOrNumber(c) || QChar::isMark(c);
-}
-
-int hexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 // The text between the first and the last alphanumeric code point.

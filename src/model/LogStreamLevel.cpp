@@ -1,5 +1,7 @@
 #include "model/LogStreamLevel.h"
 
+#include "model/RawValue.h"
+
 QString rawValue(LogStreamLevel level)
 {
     switch (level) {
@@ -15,9 +17,5 @@ QString rawValue(LogStreamLevel level)
 
 std::optional<LogStreamLevel> logStreamLevelFromRawValue(QStringView text)
 {
-    for (LogStreamLevel level : allLogStreamLevels) {
-        if (text == rawValue(level))
-            return level;
-    }
-    return std::nullopt;
+    return enumFromRawValue(allLogStreamLevels, text);
 }

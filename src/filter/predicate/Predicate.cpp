@@ -1,5 +1,6 @@
 #include "filter/predicate/Predicate.h"
 
+#include "filter/predicate/HexDigit.h"
 #include "filter/predicate/TextFolding.h"
 
 #include <QLocale>
@@ -132,18 +133,6 @@ bool isWordChar(QChar c)
 {
     return c == u'_' || c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing
         || c.category() == QChar::Mark_SpacingCombining;
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 class Lexer {
@@ -361,7 +350,7 @@ private:
             case 'u': {
                 int value = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const int d = hexDigit(at(i + 2 + k));
+                    const int d = hexDigitValue(at(i + 2 + k));
                     if (d < 0)
                         throw ParseFailure{
                             QStringLiteral("\\u must be followed by four hex digits"), i};
@@ -389,10 +378,10 @@ private:
             i += 2;
             std::uint64_t value = 0;
             const qsizetype digitsStart = i;
-            while (hexDigit(at(i)) >= 0) {
+            while (hexDigitValue(at(i)) >= 0) {
                 if (value > (std::numeric_limits<std::uint64_t>::max() >> 4))
                     throw ParseFailure{QStringLiteral("the number is too large"), start};
-                value = value * 16 + std::uint64_t(hexDigit(at(i)));
+                value = value * 16 + std::uint64_t(hexDigitValue(at(i)));
                 ++i;
             }
             if (i == digitsStart)
