@@ -79,6 +79,14 @@ struct SessionHarness {
         return std::make_unique<WindowViewModel>(document, services());
     }
 
+    // Queues the entries and lets the flush delay pass, so that they reach the lanes.
+    void feed(WindowViewModel &session, const QList<LogEventPtr> &events)
+    {
+        for (const LogEventPtr &event : events)
+            session.enqueue(event);
+        clock.advance(WindowViewModel::flushDelay);
+    }
+
     // Delivers queued calls, such as stream termination reports.
     static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
 };

@@ -331,10 +331,8 @@ TEST(SessionSearchText, ClearingASearchThatARelaunchCompiledLetsEveryEntryBack)
     // The next run builds its window from the saved lane.
     auto second = h.make(liveDocument({first->document().lanes[0]}));
     second->startStreaming();
-    for (const LogEventPtr &e : {entry("1", "com.example", "needle"),
-                                 entry("2", "com.example", "hay"), entry("3", "other", "hay")})
-        second->enqueue(e);
-    h.clock.advance(WindowViewModel::flushDelay);
+    h.feed(*second, {entry("1", "com.example", "needle"), entry("2", "com.example", "hay"),
+                     entry("3", "other", "hay")});
 
     second->setLocalSearchText(lane.id, QString());
     const LaneModel shown = second->document().lanes[0];

@@ -29,8 +29,7 @@ TEST(SessionBaseFilter, ANarrowingFilterIsStoredAndTheLiveStreamRestartsEmpty)
     auto session = h.make(document);
     session->startStreaming();
     ASSERT_EQ(h.streamer->hostStreams().size(), 1);
-    session->enqueue(entry("1"));
-    h.clock.advance(WindowViewModel::flushDelay);
+    h.feed(*session, {entry("1")});
     ASSERT_FALSE(session->sessionEventBuffer().isEmpty());
 
     const FieldConfig filter = subsystemFilter(QStringLiteral("com.example.net"));

@@ -11,13 +11,6 @@ struct ThreeLanes {
     LaneModel c = subsystemLane(QStringLiteral("c"), 2);
 };
 
-void feed(SessionHarness &h, WindowViewModel &session, const QList<LogEventPtr> &events)
-{
-    for (const LogEventPtr &e : events)
-        session.enqueue(e);
-    h.clock.advance(WindowViewModel::flushDelay);
-}
-
 TEST(SessionFollow, GoingLiveFollowsVisibleLanesUnpausesAllAndBumpsOnlyTheWindowToken)
 {
     SessionHarness h;
@@ -115,7 +108,7 @@ TEST(SessionFollow, TheFollowTargetIsTheLastEntryPassingTheSearchText)
     LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
     session->startStreaming();
-    feed(h, *session,
+    h.feed(*session,
          {entry("1", "com.example", "alpha"), entry("2", "com.example", "beta"),
           entry("3", "com.example", "alpha again")});
 
@@ -156,7 +149,7 @@ TEST(SessionSelection, DetailAndCopyFindOnlyEntriesTheSelectedLaneShows)
     LaneModel b = subsystemLane(QStringLiteral("b"), 1);
     auto session = h.make(liveDocument({a, b}));
     session->startStreaming();
-    feed(h, *session, {entry("1", "a", "first"), entry("2", "b", "second")});
+    h.feed(*session, {entry("1", "a", "first"), entry("2", "b", "second")});
 
     session->setSelectedEventIDs({QStringLiteral("1")}, a.id);
     const auto detail = session->selectedDetail(a.id);

@@ -52,10 +52,9 @@ TEST(SessionIngestion, EntriesAreRoutedByLanePredicateAndPausedLanesReceiveNothi
     auto session = h.make(liveDocument({all, a, paused, broken}));
     QSignalSpy tokens(session.get(), &WindowViewModel::laneScrollToLiveTokenChanged);
 
-    session->enqueue(entry(QStringLiteral("1"), QStringLiteral("a")));
-    session->enqueue(entry(QStringLiteral("2"), QStringLiteral("b")));
-    session->enqueue(entry(QStringLiteral("3"), QStringLiteral("c")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("1"), QStringLiteral("a")),
+                      entry(QStringLiteral("2"), QStringLiteral("b")),
+                      entry(QStringLiteral("3"), QStringLiteral("c"))});
 
     EXPECT_EQ(idsOf(session->laneBuffers().value(all.id)), QStringList({"1", "2", "3"}));
     EXPECT_EQ(idsOf(session->laneBuffers().value(a.id)), QStringList({"1"}));
@@ -84,8 +83,7 @@ TEST(SessionIngestion, ALaneAtItsLimitKeepsItsCountButIsWrittenAndScrolled)
     EXPECT_EQ(session->laneScrollToLiveToken().value(lane.id), 1);
 
     QSignalSpy written(session.get(), &WindowViewModel::laneBufferChanged);
-    session->enqueue(entry(QStringLiteral("15")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("15"))});
     EXPECT_EQ(session->laneBuffers().value(lane.id).size(), 10);
     EXPECT_EQ(session->laneBuffers().value(lane.id).constLast()->id, QStringLiteral("15"));
     EXPECT_EQ(written.count(), 1);
@@ -102,9 +100,8 @@ TEST(SessionIngestion, ARepeatedIDAtTheLimitStillReachesTheLane)
         session->enqueue(entry(QStringLiteral("same"), QStringLiteral("com.example"),
                                QString::number(i)));
     h.clock.advance(40ms);
-    session->enqueue(entry(QStringLiteral("same"), QStringLiteral("com.example"),
-                           QStringLiteral("newest")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("same"), QStringLiteral("com.example"),
+                            QStringLiteral("newest"))});
     EXPECT_EQ(session->laneBuffers().value(lane.id).constLast()->eventMessage,
               QStringLiteral("newest"));
     EXPECT_EQ(session->visibleRows(lane).constLast().eventMessage, QStringLiteral("newest"));
@@ -115,12 +112,10 @@ TEST(SessionIngestion, APausedLaneKeepsItsBufferWhileTheSessionBufferGrows)
     SessionHarness h;
     const LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
-    session->enqueue(entry(QStringLiteral("1")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("1"))});
     session->pauseAll(false);
     QSignalSpy written(session.get(), &WindowViewModel::laneBufferChanged);
-    session->enqueue(entry(QStringLiteral("2")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("2"))});
     EXPECT_EQ(idsOf(session->laneBuffers().value(lane.id)), QStringList({"1"}));
     EXPECT_EQ(session->laneScrollToLiveToken().value(lane.id), 1);
     EXPECT_EQ(written.count(), 0);
@@ -239,8 +234,7 @@ TEST(SessionRows, ALaneWithoutCachedRowsIsToldToReadThemAgain)
     auto session = h.make(liveDocument({lane}));
     QSignalSpy reset(session.get(), &WindowViewModel::laneRowsReset);
     QSignalSpy appended(session.get(), &WindowViewModel::laneRowsAppended);
-    session->enqueue(entry(QStringLiteral("1")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("1"))});
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(appended.count(), 0);
     EXPECT_EQ(rowIDs(session->visibleRows(lane)), QStringList({"1"}));
@@ -251,11 +245,10 @@ TEST(SessionRows, RowsAreCachedUntilTheSearchTextFormatOrBufferChanges)
     SessionHarness h;
     LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
-    session->enqueue(entry(QStringLiteral("1"), QStringLiteral("com.example"),
-                           QStringLiteral("an error here")));
-    session->enqueue(entry(QStringLiteral("2"), QStringLiteral("com.example"),
-                           QStringLiteral("fine")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("1"), QStringLiteral("com.example"),
+                            QStringLiteral("an error here")),
+                      entry(QStringLiteral("2"), QStringLiteral("com.example"),
+                            QStringLiteral("fine"))});
 
     lane.timestampFormat = TimestampFormat::None;
     const QList<LogCellRow> first = session->visibleRows(lane);
@@ -300,8 +293,7 @@ TEST(SessionRows, AnyEventsCountsTheSessionBufferOfLiveWindowsAndLaneBuffersOfAr
 {
     SessionHarness h;
     auto live = h.make(liveDocument({subsystemLane(QStringLiteral("nothing"))}));
-    live->enqueue(entry(QStringLiteral("1")));
-    h.clock.advance(40ms);
+    h.feed(*live, {entry(QStringLiteral("1"))});
     EXPECT_TRUE(live->hasAnyEvents());
     EXPECT_TRUE(live->laneBuffers().constBegin()->isEmpty());
 
@@ -315,8 +307,7 @@ TEST(SessionRows, ClearingTellsEveryLaneToReadItsRowsAgain)
     const LaneModel a = allLane();
     const LaneModel b = subsystemLane(QStringLiteral("b"), 1);
     auto session = h.make(liveDocument({a, b}));
-    session->enqueue(entry(QStringLiteral("1")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("1"))});
     ASSERT_EQ(session->visibleRows(a).size(), 1);
     QSignalSpy reset(session.get(), &WindowViewModel::laneRowsReset);
     session->clearBuffers();

@@ -12,13 +12,6 @@ QList<LaneModel> threeLanes()
             subsystemLane(QStringLiteral("c"), 2)};
 }
 
-void feed(SessionHarness &h, WindowViewModel &session, const QList<LogEventPtr> &events)
-{
-    for (const LogEventPtr &e : events)
-        session.enqueue(e);
-    h.clock.advance(WindowViewModel::flushDelay);
-}
-
 TEST(SessionLaneEditing, ANewLaneOpensInItsEditorAfterTheCurrentTurn)
 {
     SessionHarness h;
@@ -62,7 +55,7 @@ TEST(SessionLaneEditing, ACopySortsRightAfterItsSourceAndIsFilledFromTheSessionB
     lanes[1].isPaused = true;
     auto session = h.make(liveDocument(lanes));
     session->startStreaming();
-    feed(h, *session, {entry("1", "b"), entry("2", "a"), entry("3", "b")});
+    h.feed(*session, {entry("1", "b"), entry("2", "a"), entry("3", "b")});
     ASSERT_TRUE(session->laneBuffers().value(lanes[1].id).isEmpty());
 
     session->duplicateLane(lanes[1].id);
@@ -197,7 +190,7 @@ TEST(SessionLaneEditing, ACommittedEditRefiltersTheLaneFromTheSessionBuffer)
     LaneModel lane = subsystemLane(QStringLiteral("a"));
     auto session = h.make(liveDocument({lane}));
     session->startStreaming();
-    feed(h, *session, {entry("1", "a"), entry("2", "b"), entry("3", "a")});
+    h.feed(*session, {entry("1", "a"), entry("2", "b"), entry("3", "a")});
     ASSERT_EQ(idsOf(session->laneBuffers().value(lane.id)), (QStringList{"1", "3"}));
 
     LaneModel draft = session->document().lanes[0];

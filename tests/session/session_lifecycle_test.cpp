@@ -237,8 +237,7 @@ TEST(SessionLifecycle, ClearingALiveWindowEmptiesEveryExistingBufferAndKeepsTheK
     SessionHarness h;
     const LaneModel a = allLane();
     auto session = h.make(liveDocument({a}));
-    session->enqueue(entry(QStringLiteral("1")));
-    h.clock.advance(40ms);
+    h.feed(*session, {entry(QStringLiteral("1"))});
     ASSERT_EQ(session->laneBuffers().value(a.id).size(), 1);
     session->enqueue(entry(QStringLiteral("2")));
 
