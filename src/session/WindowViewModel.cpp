@@ -561,16 +561,20 @@ void WindowViewModel::pauseAll(bool pulse)
 
 void WindowViewModel::togglePause(const QUuid &laneID)
 {
-    const auto lane = std::find_if(doc.lanes.begin(), doc.lanes.end(),
-                                   [&](const LaneModel &l) { return l.id == laneID; });
-    if (lane == doc.lanes.end())
+    LaneModel *lane = laneWithID(laneID);
+    if (!lane)
         return;
+    // The button of a running lane in a stopped window restarts the stream; when the window
+    // cannot start (streaming turned off, no device), the press pauses the lane as usual.
     if (!lane->isPaused && !streaming && mayStreamByBaseFilter() && !isArchive()) {
         doc.isPaused = false;
         emit documentChanged();
         scheduleSave();
         startStreaming();
-        return;
+        // A receiver of the signals above may have changed the lanes.
+        lane = laneWithID(laneID);
+        if (streaming || !lane)
+            return;
     }
     lane->isPaused = !lane->isPaused;
     const bool nowPaused = lane->isPaused;
@@ -811,7 +815,8 @@ WindowViewModel::LaneDisplayCacheKey WindowViewModel::displayCacheKey(const Lane
     std::optional<QString> lastID;
     if (count > 0)
         lastID = found->constLast()->id;
-    return {lane.localSearchText, lane.timestampFormat, count, lastID};
+    return {lane.predicate, lane.isPaused, lane.localSearchText,
+            lane.timestampFormat, count, lastID};
 }
 
 WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &lane) const

@@ -302,7 +302,10 @@ private:
         WindowState document;
         bool asksForSave = false;
     };
+    // Everything that decides what a lane shows; the rows are made again when any of it moves.
     struct LaneDisplayCacheKey {
+        QString predicate;
+        bool isPaused = false;
         QString searchText;
         TimestampFormat timestampFormat;
         qsizetype bufferCount = 0;

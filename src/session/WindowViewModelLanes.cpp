@@ -84,12 +84,18 @@ void WindowViewModel::duplicateLane(const QUuid &laneID)
 
 void WindowViewModel::removeLane(const QUuid &laneID)
 {
-    if (doc.lanes.size() <= 1)
+    if (doc.lanes.size() <= 1 || !laneWithID(laneID))
         return;
     doc.lanes.removeIf([&](const LaneModel &lane) { return lane.id == laneID; });
     emit documentChanged();
     if (buffers.remove(laneID))
         emit laneBuffersChanged();
+    displayCache.remove(laneID);
+    // The window's selection and keyboard focus never name a lane it no longer has.
+    if (isSelectionInLane(laneID))
+        setSelectedLog(std::nullopt);
+    if (focusedLane == laneID)
+        setFocusedLogListLaneID(std::nullopt);
     cancelPageRead(laneID);
     if (const auto task = archiveTasks.find(laneID); task != archiveTasks.end()) {
         services.scheduler->cancel(*task);

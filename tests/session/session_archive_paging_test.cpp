@@ -252,6 +252,42 @@ TEST(SessionArchivePaging, AMissingArchiveIsReportedByEveryRequest)
     EXPECT_FALSE(w.session->laneArchiveLoading().contains(w.lane().id));
 }
 
+TEST(SessionArchivePaging, GoingLiveReloadsTheNewestPageOfEveryLaneWhereverItWasRead)
+{
+    ArchiveWindow w({allLane("one", 0), allLane("two", 1)});
+    const QUuid one = w.lane(0).id;
+    w.session->mergeArchivePage(one, range(0, 100), LogArchiveAnchor::end(), K::Rescan, 1000, 1000);
+    w.session->recordArchiveScrollPosition(one, stamped(40)->id, false);
+    ASSERT_NE(w.session->archiveAnchor(one), LogArchiveAnchor::end());
+    w.session->clearBuffers();
+
+    w.session->goLive();
+    EXPECT_TRUE(w.session->laneArchiveCleared().isEmpty());
+    ASSERT_EQ(w.reader->reads.size(), 2);
+    for (const FakeArchiveReader::Read &read : std::as_const(w.reader->reads))
+        EXPECT_EQ(read.query.anchor, LogArchiveAnchor::end());
+    w.reader->answer(0, range(200, 210));
+    ArchiveWindow::deliver();
+    EXPECT_EQ(w.bufferIDs(0), idsOf(range(200, 210)));
+    EXPECT_TRUE(w.session->lanePinnedToTail().value(one));
+    EXPECT_EQ(w.session->scrollToLiveToken(), 0);
+}
+
+TEST(SessionArchivePaging, ResumingAPausedLaneLoadsTheLanesThatHoldNothing)
+{
+    LaneModel paused = allLane("one", 0);
+    paused.isPaused = true;
+    ArchiveWindow w({paused, allLane("two", 1)});
+    w.session->mergeArchivePage(w.lane(1).id, range(0, 3), LogArchiveAnchor::end(), K::Rescan,
+                                1000, 1000);
+
+    w.session->togglePause(w.lane(0).id);
+    EXPECT_FALSE(w.lane(0).isPaused);
+    EXPECT_EQ(w.reader->reads.size(), 1);
+    EXPECT_TRUE(w.session->laneArchiveLoading().contains(w.lane(0).id));
+    EXPECT_FALSE(w.session->laneArchiveLoading().contains(w.lane(1).id));
+}
+
 struct EdgeCase {
     const char *name;
     double offset;

@@ -123,4 +123,70 @@ TEST(SessionBaseFilter, AnArchiveWindowForgetsItsClearedLanes)
     EXPECT_FALSE(session->document().baseUsesGlobalLogStream);
 }
 
+struct SummaryCase {
+    const char *name;
+    SessionLogSource source;
+    FieldConfig filter;
+    bool global;
+    BaseFilterNavDetail expected;
+};
+
+class BaseFilterSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(BaseFilterSummary, NamesWhatNarrowsTheWindow)
+{
+    const SummaryCase c = GetParam();
+    SessionHarness h;
+    WindowState document = makeDocument(c.source, BaseFilter::Empty);
+    document.baseFieldConfig = c.filter;
+    document.baseUsesGlobalLogStream = c.global;
+    auto session = h.make(document);
+    EXPECT_EQ(session->baseFilterSummary(), c.expected);
+}
+
+const BaseFilterNavDetail noFilter = BaseFilterNavDetail::placeholder(QStringLiteral("No filter"));
+const BaseFilterNavDetail chooseFilter =
+    BaseFilterNavDetail::placeholder(QStringLiteral("Choose base filter"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaseFilterSummary,
+    ::testing::Values(
+        SummaryCase{"fields", SessionLogSource::host, subsystemFilter(QStringLiteral("com.a")),
+                    false,
+                    BaseFilterNavDetail::filterSlices(
+                        {{QStringLiteral("Subsystem"), {QStringLiteral("com.a")}}})},
+        SummaryCase{"raw", SessionLogSource::simulatorStub,
+                    rawFilter(QStringLiteral("subsystem == \"com.a\"")), false,
+                    BaseFilterNavDetail::filterSlices(
+                        {{QStringLiteral("Raw predicate"),
+                          {QStringLiteral("subsystem == \"com.a\"")}}})},
+        SummaryCase{"globalWithFields", SessionLogSource::host,
+                    subsystemFilter(QStringLiteral("com.a")), true, noFilter},
+        SummaryCase{"emptyLive", SessionLogSource::host, FieldConfig{}, false, chooseFilter},
+        SummaryCase{"rawTrueLive", SessionLogSource::host,
+                    rawFilter(QStringLiteral("TRUEPREDICATE")), false, chooseFilter},
+        // An archive that does not narrow reads the whole archive.
+        SummaryCase{"emptyArchive", SessionLogSource::logArchive, FieldConfig{}, false,
+                    noFilter}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SessionBaseFilter, TheSheetActionIsTheOneTheLaneViewsInstalled)
+{
+    SessionHarness h;
+    auto session = h.make(liveDocument());
+    QSignalSpy changed(session.get(), &WindowViewModel::onOpenBaseFilterSheetChanged);
+    EXPECT_FALSE(session->onOpenBaseFilterSheet());
+
+    int opened = 0;
+    session->setOnOpenBaseFilterSheet([&opened] { ++opened; });
+    ASSERT_TRUE(session->onOpenBaseFilterSheet());
+    session->onOpenBaseFilterSheet()();
+    EXPECT_EQ(opened, 1);
+
+    session->setOnOpenBaseFilterSheet({});
+    EXPECT_FALSE(session->onOpenBaseFilterSheet());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(session->hasUserEdits());
+}
+
 } // namespace

@@ -116,6 +116,62 @@ TEST(SessionFollow, TheFollowTargetIsTheLastEntryPassingTheSearchText)
     EXPECT_EQ(session->lastVisibleEventID(QUuid::createUuid()), std::nullopt);
 }
 
+struct LastVisibleCase {
+    const char *name;
+    const char *search;
+    std::optional<QString> expected;
+};
+
+class LastVisibleEntry : public ::testing::TestWithParam<LastVisibleCase> {};
+
+TEST_P(LastVisibleEntry, IsTheNewestEntryTheLaneShows)
+{
+    SessionHarness h;
+    const LaneModel lane = allLane();
+    const LaneModel empty = subsystemLane(QStringLiteral("none"), 1);
+    auto session = h.make(liveDocument({lane, empty}));
+    session->startStreaming();
+    h.feed(*session, {entry("1", "com.example", "alpha"), entry("2", "com.example", "beta"),
+                      entry("3", "com.example", "alpha again"),
+                      entry("4", "com.example", "gamma")});
+    session->setLocalSearchText(lane.id, QString::fromUtf8(GetParam().search));
+
+    EXPECT_EQ(session->lastVisibleEventID(lane.id), GetParam().expected);
+    EXPECT_EQ(session->lastVisibleEventID(empty.id), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LastVisibleEntry,
+    ::testing::Values(LastVisibleCase{"noSearch", "", QStringLiteral("4")},
+                      LastVisibleCase{"blankSearch", "  ", QStringLiteral("4")},
+                      LastVisibleCase{"searchHidesTheNewest", "alpha", QStringLiteral("3")},
+                      LastVisibleCase{"searchIgnoresCase", "BETA", QStringLiteral("2")},
+                      LastVisibleCase{"searchHidesAll", "missing", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SessionSelection, TheFocusedListNotifiesOnlyWhenItMovesAndIsNoEdit)
+{
+    SessionHarness h;
+    ThreeLanes l;
+    auto session = h.make(liveDocument({l.a, l.b}));
+    QSignalSpy focus(session.get(), &WindowViewModel::focusedLogListLaneIDChanged);
+
+    session->setFocusedLogListLaneID(std::nullopt);
+    EXPECT_EQ(focus.count(), 0);
+    session->setFocusedLogListLaneID(l.a.id);
+    session->setFocusedLogListLaneID(l.a.id);
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(session->focusedLogListLaneID(), l.a.id);
+    session->setFocusedLogListLaneID(l.b.id);
+    EXPECT_EQ(session->focusedLogListLaneID(), l.b.id);
+    session->setFocusedLogListLaneID(std::nullopt);
+    EXPECT_EQ(focus.count(), 3);
+    EXPECT_FALSE(session->focusedLogListLaneID());
+    // Focus belongs to the running window, not to its document.
+    EXPECT_FALSE(session->hasUserEdits());
+    EXPECT_FALSE(session->isSavePending());
+}
+
 TEST(SessionSelection, OneSelectionPerWindowMovesBetweenLanes)
 {
     SessionHarness h;
@@ -173,6 +229,66 @@ TEST(SessionSelection, DetailAndCopyFindOnlyEntriesTheSelectedLaneShows)
     EXPECT_EQ(h.clipboard.clearCount, 1);
     EXPECT_EQ(h.clipboard.writes.size(), 1);
 }
+
+TEST(SessionSelection, ABindingThatOutlivesItsSessionReadsAndWritesNothing)
+{
+    SessionHarness h;
+    const LaneModel lane = allLane();
+    auto session = h.make(liveDocument({lane}));
+    WindowViewModel::SelectionBinding binding = session->selectionBinding(lane.id);
+    binding.set({QStringLiteral("x")});
+    ASSERT_EQ(session->selectedLog(), (WindowLogSelection{lane.id, QStringLiteral("x")}));
+
+    session.reset();
+    EXPECT_TRUE(binding.get().isEmpty());
+    binding.set({QStringLiteral("y")});
+    binding.set({});
+}
+
+struct DetailCase {
+    const char *name;
+    int askedLane; // index into the window's lanes; -1 for a lane it does not have
+    std::optional<QString> eventID;
+    const char *search; // of the selected lane
+    std::optional<QString> expected;
+};
+
+class SelectedDetail : public ::testing::TestWithParam<DetailCase> {};
+
+TEST_P(SelectedDetail, ShowsAnEntryOnlyFromTheSelectedLanesShownEntries)
+{
+    const DetailCase c = GetParam();
+    SessionHarness h;
+    ThreeLanes l;
+    auto session = h.make(liveDocument({l.a, l.b}));
+    session->startStreaming();
+    h.feed(*session, {entry("1", "a", "first"), entry("2", "b", "second"),
+                      entry("3", "a", "third")});
+    session->setSelectedEventIDs({QStringLiteral("1")}, l.a.id);
+    session->setLocalSearchText(l.a.id, QString::fromUtf8(c.search));
+
+    const QUuid asked = c.askedLane < 0 ? QUuid::createUuid()
+                                        : session->document().lanes[c.askedLane].id;
+    const auto detail = session->selectedDetail(asked, c.eventID);
+    ASSERT_EQ(detail.has_value(), c.expected.has_value());
+    if (detail) {
+        EXPECT_EQ(detail->event->id, *c.expected);
+        EXPECT_EQ(detail->lane, session->document().lanes[c.askedLane]);
+        EXPECT_EQ(detail->count, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectedDetail,
+    ::testing::Values(
+        DetailCase{"theSelection", 0, std::nullopt, "", QStringLiteral("1")},
+        DetailCase{"anotherEntryOfTheLane", 0, QStringLiteral("3"), "", QStringLiteral("3")},
+        DetailCase{"anEntryOfAnotherLane", 0, QStringLiteral("2"), "", std::nullopt},
+        DetailCase{"aLaneWithoutTheSelection", 1, QStringLiteral("2"), "", std::nullopt},
+        DetailCase{"hiddenBySearch", 0, std::nullopt, "third", std::nullopt},
+        DetailCase{"shownBySearch", 0, QStringLiteral("3"), "THIRD", QStringLiteral("3")},
+        DetailCase{"anUnknownLane", -1, QStringLiteral("1"), "", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct WidthCase {
     const char *name;

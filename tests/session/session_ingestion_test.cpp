@@ -274,6 +274,58 @@ TEST(SessionRows, RowsAreCachedUntilTheSearchTextFormatOrBufferChanges)
     }
 }
 
+struct RowCacheCase {
+    const char *name;
+    std::function<void(SessionHarness &, WindowViewModel &, const QUuid &)> change;
+};
+
+class RowCache : public ::testing::TestWithParam<RowCacheCase> {};
+
+TEST_P(RowCache, IsMadeAgainWhenWhatTheLaneShowsChanges)
+{
+    SessionHarness h;
+    const LaneModel lane = allLane();
+    auto session = h.make(liveDocument({lane}));
+    session->startStreaming();
+    h.feed(*session, {entry(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("alpha")),
+                      entry(QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("beta"))});
+    const auto current = [&] { return session->document().lanes[0]; };
+    const QList<LogCellRow> before = session->visibleRows(current());
+    ASSERT_TRUE(before.constData() == session->visibleRows(current()).constData());
+
+    GetParam().change(h, *session, lane.id);
+
+    const QList<LogCellRow> after = session->visibleRows(current());
+    EXPECT_FALSE(after.constData() == before.constData());
+    EXPECT_EQ(rowIDs(after), idsOf(session->filteredEvents(current())));
+    // Read again without a change, the rows come from the cache.
+    EXPECT_TRUE(after.constData() == session->visibleRows(current()).constData());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RowCache,
+    ::testing::Values(
+        RowCacheCase{"filter",
+                     [](SessionHarness &, WindowViewModel &s, const QUuid &) {
+                         LaneModel draft = s.document().lanes[0];
+                         draft.fieldConfig.rawPredicate = QStringLiteral("subsystem == \"a\"");
+                         draft.predicate = draft.fieldConfig.rawPredicate;
+                         ASSERT_EQ(s.commitEdit(draft, false), std::nullopt);
+                     }},
+        RowCacheCase{"searchText",
+                     [](SessionHarness &, WindowViewModel &s, const QUuid &id) {
+                         s.setLocalSearchText(id, QStringLiteral("beta"));
+                     }},
+        RowCacheCase{"buffer",
+                     [](SessionHarness &h, WindowViewModel &s, const QUuid &) {
+                         h.feed(s, {entry(QStringLiteral("3"))});
+                     }},
+        RowCacheCase{"pause", [](SessionHarness &, WindowViewModel &s,
+                                 const QUuid &id) { s.togglePause(id); }},
+        RowCacheCase{"clear", [](SessionHarness &, WindowViewModel &s,
+                                 const QUuid &) { s.clearBuffers(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(SessionRows, RowsCarryTheEntrysTextsInTheLanesFormat)
 {
     SessionHarness h;
@@ -299,6 +351,26 @@ TEST(SessionRows, AnyEventsCountsTheSessionBufferOfLiveWindowsAndLaneBuffersOfAr
 
     auto archive = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing));
     EXPECT_FALSE(archive->hasAnyEvents());
+}
+
+TEST(SessionRows, AnyEventsHoldsFromTheFirstEntryUntilTheWindowIsCleared)
+{
+    for (const SessionLogSource source : {SessionLogSource::host, SessionLogSource::logArchive}) {
+        SessionHarness h;
+        const LaneModel lane = allLane();
+        auto session = h.make(makeDocument(source, BaseFilter::Narrowing, {lane}));
+        EXPECT_FALSE(session->hasAnyEvents()) << rawValue(source).toStdString();
+        if (source == SessionLogSource::logArchive) {
+            session->mergeArchivePage(lane.id, {entry(QStringLiteral("1"))},
+                                      LogArchiveAnchor::end(), LaneArchiveLoadKind::Rescan, 1000,
+                                      1000);
+        } else {
+            h.feed(*session, {entry(QStringLiteral("1"))});
+        }
+        EXPECT_TRUE(session->hasAnyEvents()) << rawValue(source).toStdString();
+        session->clearBuffers();
+        EXPECT_FALSE(session->hasAnyEvents()) << rawValue(source).toStdString();
+    }
 }
 
 TEST(SessionRows, ClearingTellsEveryLaneToReadItsRowsAgain)

@@ -94,6 +94,36 @@ TEST(SessionLaneEditing, RemovalKeepsOneLaneAndForgetsTheEditState)
     EXPECT_EQ(h.store.saveCount(), saves + 1);
 }
 
+TEST(SessionLaneEditing, RemovingALaneDropsTheSelectionAndFocusHeldInIt)
+{
+    SessionHarness h;
+    QList<LaneModel> lanes = threeLanes();
+    auto session = h.make(liveDocument(lanes));
+    session->setSelectedEventIDs({QStringLiteral("1")}, lanes[0].id);
+    session->setFocusedLogListLaneID(lanes[0].id);
+
+    // A selection in another lane stays where it is.
+    session->removeLane(lanes[1].id);
+    EXPECT_EQ(session->selectedLog(), (WindowLogSelection{lanes[0].id, QStringLiteral("1")}));
+    EXPECT_EQ(session->focusedLogListLaneID(), lanes[0].id);
+
+    session->removeLane(lanes[0].id);
+    EXPECT_FALSE(session->selectedLog());
+    EXPECT_FALSE(session->focusedLogListLaneID());
+}
+
+TEST(SessionLaneEditing, RemovingALaneTheWindowDoesNotHaveChangesNothing)
+{
+    SessionHarness h;
+    auto session = h.make(liveDocument(threeLanes()));
+    QSignalSpy documentSpy(session.get(), &WindowViewModel::documentChanged);
+    session->removeLane(QUuid::createUuid());
+    EXPECT_EQ(session->document().lanes.size(), 3);
+    EXPECT_EQ(documentSpy.count(), 0);
+    EXPECT_FALSE(session->hasUserEdits());
+    EXPECT_FALSE(session->isSavePending());
+}
+
 struct CommitCase {
     const char *name;
     bool raw;

@@ -70,6 +70,26 @@ TEST(SessionSaving, AFailureOfASupersededSaveLeavesTheErrorAlone)
     EXPECT_FALSE(session->saveError());
 }
 
+TEST(SessionSaving, TheSaveErrorNotifiesOnlyWhenItAppearsOrGoes)
+{
+    SessionHarness h;
+    auto session = h.make(liveDocument());
+    QSignalSpy errors(session.get(), &WindowViewModel::saveErrorChanged);
+    h.store.failSaves = true;
+    session->setWindowFrame(0, 0, 800, 600);
+    h.clock.advance(WindowViewModel::saveDelay);
+    session->saveNow();
+    session->markSaveFailed();
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(h.store.saveCount(), 2);
+
+    h.store.failSaves = false;
+    session->saveNow();
+    session->markSaved();
+    EXPECT_EQ(errors.count(), 2);
+    EXPECT_FALSE(session->saveError());
+}
+
 TEST(SessionSaving, MarkSavedAndMarkSaveFailedReportTheShellsOwnSaves)
 {
     SessionHarness h;
@@ -148,6 +168,18 @@ TEST(SessionClosing, ClosingASavedWindowWritesItOnceNotOpenAtQuitWithItsStreamSt
     EXPECT_TRUE(session->laneBuffers().value(document.lanes[0].id).isEmpty());
     h.clock.advance(10s);
     EXPECT_EQ(h.store.saveCount(), 1);
+}
+
+TEST(SessionClosing, ASavedWindowWhoseLastWriteFailsShowsTheError)
+{
+    SessionHarness h;
+    WindowState document = liveDocument();
+    document.isSavedLayout = true;
+    auto session = h.make(document);
+    h.store.failSaves = true;
+    session->closeSession();
+    EXPECT_EQ(h.store.saveCount(), 1);
+    EXPECT_EQ(session->saveError(), WindowViewModel::saveErrorText);
 }
 
 TEST(SessionClosing, EntriesStillQueuedAreIngestedBeforeTheBuffersAreCleared)

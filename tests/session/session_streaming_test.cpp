@@ -367,8 +367,10 @@ struct ToggleCase {
     BaseFilter base;
     bool lanePaused;
     bool streamingFirst;
+    bool streamingTurnedOff;
     bool expectedLanePaused;
     bool expectedStreaming;
+    int expectedStarts;
 };
 
 class TogglePause : public ::testing::TestWithParam<ToggleCase> {};
@@ -384,10 +386,17 @@ TEST_P(TogglePause, ActsAsTheLanesPauseButton)
     auto session = h.make(document);
     if (c.streamingFirst)
         session->startStreaming();
+    if (c.streamingTurnedOff)
+        h.environment.values.insert("QUILLMERE_DISABLE_STREAMING", "1");
 
     session->togglePause(lane.id);
     EXPECT_EQ(session->document().lanes[0].isPaused, c.expectedLanePaused);
     EXPECT_EQ(session->isStreaming(), c.expectedStreaming);
+    EXPECT_EQ(h.streamer->startCount(), c.expectedStarts);
+    if (!c.expectedLanePaused) {
+        EXPECT_FALSE(session->document().isPaused);
+    }
+    EXPECT_FALSE(session->hasUserEdits());
     h.clock.advance(400ms);
     EXPECT_EQ(h.store.saveCount(), 1);
 }
@@ -397,16 +406,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A running lane of a stopped window that may stream restarts the stream.
         ToggleCase{"restartsStoppedStream", SessionLogSource::host, BaseFilter::Narrowing, false,
-                   false, false, true},
+                   false, false, false, true, 1},
         // The same window without a base filter may not stream: the lane is paused.
         ToggleCase{"pausesWithoutBaseFilter", SessionLogSource::host, BaseFilter::Empty, false,
-                   false, true, false},
+                   false, false, true, false, 0},
+        // A window that cannot start at all pauses the lane rather than ignoring the press.
+        ToggleCase{"pausesWhenStreamingIsTurnedOff", SessionLogSource::host,
+                   BaseFilter::Narrowing, false, false, true, true, false, 0},
         ToggleCase{"pausesWhileStreaming", SessionLogSource::host, BaseFilter::Narrowing, false,
-                   true, true, true},
+                   true, false, true, true, 1},
         ToggleCase{"resumingStarts", SessionLogSource::host, BaseFilter::Narrowing, true, false,
-                   false, true},
+                   false, false, true, 1},
+        ToggleCase{"resumingWhileStreamingKeepsTheStream", SessionLogSource::host,
+                   BaseFilter::Narrowing, true, true, false, false, true, 1},
+        ToggleCase{"resumingWithoutBaseFilterStartsNothing", SessionLogSource::host,
+                   BaseFilter::Empty, true, false, false, false, false, 0},
         ToggleCase{"archiveFlipsOnly", SessionLogSource::logArchive, BaseFilter::Narrowing,
-                   false, false, true, false}),
+                   false, false, false, true, false, 0},
+        ToggleCase{"archiveResumes", SessionLogSource::logArchive, BaseFilter::Narrowing, true,
+                   false, false, false, false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionPausing, ThePauseButtonOfAnUnknownLaneDoesNothing)
@@ -418,6 +436,94 @@ TEST(SessionPausing, ThePauseButtonOfAnUnknownLaneDoesNothing)
     EXPECT_EQ(documentSpy.count(), 0);
     h.clock.advance(1s);
     EXPECT_EQ(h.store.saveCount(), 0);
+}
+
+struct PulseCase {
+    const char *name;
+    std::function<void(WindowViewModel &)> act;
+    qint64 pausePulse;
+    qint64 windowToken;
+    qint64 laneToken;
+};
+
+class PulseCounters : public ::testing::TestWithParam<PulseCase> {};
+
+TEST_P(PulseCounters, EachRaiseNotifiesOnceAndHiddenLanesAreNotScrolled)
+{
+    const PulseCase c = GetParam();
+    SessionHarness h;
+    const LaneModel shown = allLane();
+    LaneModel hidden = subsystemLane(QStringLiteral("b"), 1);
+    hidden.isVisible = false;
+    auto session = h.make(liveDocument({shown, hidden}));
+    QSignalSpy pausePulse(session.get(), &WindowViewModel::lanePauseBroadcastPulseChanged);
+    QSignalSpy windowToken(session.get(), &WindowViewModel::scrollToLiveTokenChanged);
+    QSignalSpy laneToken(session.get(), &WindowViewModel::laneScrollToLiveTokenChanged);
+
+    c.act(*session);
+    EXPECT_EQ(session->lanePauseBroadcastPulse(), c.pausePulse);
+    EXPECT_EQ(pausePulse.count(), c.pausePulse);
+    EXPECT_EQ(session->scrollToLiveToken(), c.windowToken);
+    EXPECT_EQ(windowToken.count(), c.windowToken);
+    EXPECT_EQ(session->laneScrollToLiveToken().value(shown.id), c.laneToken);
+    EXPECT_EQ(laneToken.count(), c.laneToken);
+    EXPECT_FALSE(session->laneScrollToLiveToken().contains(hidden.id));
+
+    // Raised again, each counter moves on by the same step.
+    c.act(*session);
+    EXPECT_EQ(session->lanePauseBroadcastPulse(), 2 * c.pausePulse);
+    EXPECT_EQ(session->scrollToLiveToken(), 2 * c.windowToken);
+    EXPECT_EQ(session->laneScrollToLiveToken().value(shown.id), 2 * c.laneToken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PulseCounters,
+    ::testing::Values(
+        PulseCase{"pauseAllWithPulse", [](WindowViewModel &s) { s.pauseAll(true); }, 1, 0, 0},
+        PulseCase{"pauseAllQuietly", [](WindowViewModel &s) { s.pauseAll(false); }, 0, 0, 0},
+        PulseCase{"resumeAllWithPulse", [](WindowViewModel &s) { s.resumeAll(true); }, 1, 0, 1},
+        PulseCase{"resumeAllQuietly", [](WindowViewModel &s) { s.resumeAll(false); }, 0, 0, 1},
+        PulseCase{"goLive", [](WindowViewModel &s) { s.goLive(); }, 0, 1, 0},
+        PulseCase{"rescroll", [](WindowViewModel &s) { s.rescrollFollowedLanes(); }, 0, 0, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SessionStreaming, TheDisconnectPromptAndFlagNotifyOnlyWhenTheyChange)
+{
+    SessionHarness h;
+    auto session = h.make(makeDocument(SessionLogSource::simulatorStub, BaseFilter::Narrowing));
+    QSignalSpy prompt(session.get(), &WindowViewModel::simulatorDisconnectPromptChanged);
+    QSignalSpy disconnected(session.get(), &WindowViewModel::simulatorDisconnectedChanged);
+    session->startStreaming();
+    EXPECT_EQ(prompt.count(), 0);
+    EXPECT_EQ(disconnected.count(), 0);
+
+    h.streamer->terminate(failed(LogStreamError::processExited(1, {})));
+    SessionHarness::deliverQueued();
+    EXPECT_TRUE(session->simulatorDisconnectPrompt());
+    EXPECT_EQ(prompt.count(), 1);
+    EXPECT_EQ(disconnected.count(), 1);
+    session->setSimulatorDisconnectPrompt(true);
+    EXPECT_EQ(prompt.count(), 1);
+
+    // Dismissing the prompt keeps the window marked as disconnected.
+    session->setSimulatorDisconnectPrompt(false);
+    EXPECT_EQ(prompt.count(), 2);
+    EXPECT_TRUE(session->simulatorDisconnected());
+
+    // Reconnecting clears the mark; the prompt, already down, stays quiet.
+    session->startStreaming();
+    EXPECT_FALSE(session->simulatorDisconnected());
+    EXPECT_EQ(disconnected.count(), 2);
+    EXPECT_EQ(prompt.count(), 2);
+
+    // A second disconnection with the setting off marks the window but asks nothing.
+    h.settings.prompt = false;
+    h.streamer->terminate({});
+    SessionHarness::deliverQueued();
+    EXPECT_TRUE(session->simulatorDisconnected());
+    EXPECT_FALSE(session->simulatorDisconnectPrompt());
+    EXPECT_EQ(disconnected.count(), 3);
+    EXPECT_EQ(prompt.count(), 2);
 }
 
 } // namespace
