@@ -85,6 +85,16 @@ void WindowViewModel::setSimulatorDisconnectPrompt(bool value)
     assign(simDisconnectPrompt, value, &WindowViewModel::simulatorDisconnectPromptChanged);
 }
 
+void WindowViewModel::setSelectedLog(std::optional<WindowLogSelection> value)
+{
+    assign(selection, std::move(value), &WindowViewModel::selectedLogChanged);
+}
+
+void WindowViewModel::setFocusedLogListLaneID(std::optional<QUuid> laneID)
+{
+    assign(focusedLane, std::move(laneID), &WindowViewModel::focusedLogListLaneIDChanged);
+}
+
 void WindowViewModel::setOnOpenBaseFilterSheet(std::function<void()> action)
 {
     openBaseFilterSheet = std::move(action);
@@ -119,6 +129,14 @@ void WindowViewModel::addFollowedLane(const QUuid &laneID)
 {
     followLive.insert(laneID);
     emit followLiveLaneIDsChanged();
+}
+
+void WindowViewModel::unpauseWindowAndStart()
+{
+    doc.isPaused = false;
+    emit documentChanged();
+    scheduleSave();
+    startStreaming();
 }
 
 void WindowViewModel::rebuildEvaluators()
@@ -533,10 +551,7 @@ void WindowViewModel::resumeAll(bool pulse)
     for (LaneModel &lane : doc.lanes)
         lane.isPaused = false;
     emit documentChanged();
-    doc.isPaused = false;
-    emit documentChanged();
-    scheduleSave();
-    startStreaming();
+    unpauseWindowAndStart();
     for (const LaneModel &lane : visibleLanes()) {
         addFollowedLane(lane.id);
         bumpLaneScrollToken(lane.id);
@@ -567,10 +582,7 @@ void WindowViewModel::togglePause(const QUuid &laneID)
     // The button of a running lane in a stopped window restarts the stream; when the window
     // cannot start (streaming turned off, no device), the press pauses the lane as usual.
     if (!lane->isPaused && !streaming && mayStreamByBaseFilter() && !isArchive()) {
-        doc.isPaused = false;
-        emit documentChanged();
-        scheduleSave();
-        startStreaming();
+        unpauseWindowAndStart();
         // A receiver of the signals above may have changed the lanes.
         lane = laneWithID(laneID);
         if (streaming || !lane)
@@ -583,10 +595,7 @@ void WindowViewModel::togglePause(const QUuid &laneID)
         scheduleSave();
         return;
     }
-    doc.isPaused = false;
-    emit documentChanged();
-    scheduleSave();
-    startStreaming();
+    unpauseWindowAndStart();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -343,6 +343,13 @@ private:
     void bumpSaveGeneration();
     void bumpLaneScrollToken(const QUuid &laneID);
     void addFollowedLane(const QUuid &laneID);
+    // Lifts the window's own pause, stores it and starts the stream when the window may stream.
+    void unpauseWindowAndStart();
+    // Lets lanes the user cleared load again.
+    void forgetClearedLane(const QUuid &laneID);
+    void forgetClearedLanes();
+    // Drops a lane's editing mark and its snapshot.
+    void forgetEditing(const QUuid &laneID);
     void rebuildEvaluators();
     void cancelSaveTask(bool forget);
     void cancelFlushTask();

@@ -75,8 +75,7 @@ void WindowViewModel::reloadArchiveLanes()
 {
     const QList<LaneModel> lanes = doc.lanes;
     for (const LaneModel &lane : lanes) {
-        if (archiveCleared.remove(lane.id))
-            emit laneArchiveClearedChanged();
+        forgetClearedLane(lane.id);
         reloadArchivePageNearView(lane.id);
     }
 }
@@ -344,7 +343,20 @@ void WindowViewModel::scheduleArchiveSearch(const QUuid &laneID)
 
 void WindowViewModel::archiveSearchTask(const QUuid &laneID)
 {
+    forgetClearedLane(laneID);
+    reloadArchivePageNearView(laneID);
+}
+
+void WindowViewModel::forgetClearedLane(const QUuid &laneID)
+{
     if (archiveCleared.remove(laneID))
         emit laneArchiveClearedChanged();
-    reloadArchivePageNearView(laneID);
+}
+
+void WindowViewModel::forgetClearedLanes()
+{
+    if (archiveCleared.isEmpty())
+        return;
+    archiveCleared.clear();
+    emit laneArchiveClearedChanged();
 }

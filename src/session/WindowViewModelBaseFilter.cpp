@@ -35,10 +35,7 @@ std::optional<QString> WindowViewModel::applyBaseFilter(const FieldConfig &edite
     scheduleSave();
     setHasUserEdits(true);
     if (isArchive()) {
-        if (!archiveCleared.isEmpty()) {
-            archiveCleared.clear();
-            emit laneArchiveClearedChanged();
-        }
+        forgetClearedLanes();
         reloadArchiveLanes();
     } else {
         stopStreaming();

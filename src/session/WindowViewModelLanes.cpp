@@ -104,12 +104,8 @@ void WindowViewModel::removeLane(const QUuid &laneID)
     }
     if (archiveLoading.remove(laneID))
         emit laneArchiveLoadingChanged();
-    if (archiveCleared.remove(laneID))
-        emit laneArchiveClearedChanged();
-    if (editing.remove(laneID))
-        emit editingLaneIDsChanged();
-    if (snapshots.remove(laneID))
-        emit editSnapshotsChanged();
+    forgetClearedLane(laneID);
+    forgetEditing(laneID);
     rebuildEvaluators();
     markEditedAndSave();
 }
@@ -138,6 +134,11 @@ void WindowViewModel::cancelEditing(const QUuid &laneID)
             emit documentChanged();
         }
     }
+    forgetEditing(laneID);
+}
+
+void WindowViewModel::forgetEditing(const QUuid &laneID)
+{
     if (editing.remove(laneID))
         emit editingLaneIDsChanged();
     if (snapshots.remove(laneID))
@@ -166,15 +167,11 @@ std::optional<QString> WindowViewModel::commitEdit(LaneModel draft, bool matchAl
     const QUuid id = draft.id;
     *lane = std::move(draft);
     emit documentChanged();
-    if (editing.remove(id))
-        emit editingLaneIDsChanged();
-    if (snapshots.remove(id))
-        emit editSnapshotsChanged();
+    forgetEditing(id);
     rebuildEvaluators();
     setHasUserEdits(true);
     if (isArchive()) {
-        if (archiveCleared.remove(id))
-            emit laneArchiveClearedChanged();
+        forgetClearedLane(id);
         reloadArchivePageNearView(id);
     } else {
         refilterLane(id);

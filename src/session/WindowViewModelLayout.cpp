@@ -25,43 +25,19 @@ LogEventPtr WindowViewModel::visibleEventWithID(const LaneModel &lane, const QSt
     return it == shown.end() ? nullptr : *it;
 }
 
-void WindowViewModel::setSelectedLog(std::optional<WindowLogSelection> value)
-{
-    if (selection == value)
-        return;
-    selection = std::move(value);
-    emit selectedLogChanged();
-}
-
-
-
-void WindowViewModel::setFocusedLogListLaneID(std::optional<QUuid> laneID)
-{
-    if (focusedLane == laneID)
-        return;
-    focusedLane = std::move(laneID);
-    emit focusedLogListLaneIDChanged();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Follow mode
 
 void WindowViewModel::goLive()
 {
     if (isArchive()) {
-        if (!archiveCleared.isEmpty()) {
-            archiveCleared.clear();
-            emit laneArchiveClearedChanged();
-        }
+        forgetClearedLanes();
         const QList<LaneModel> lanes = doc.lanes;
         for (const LaneModel &lane : lanes)
             reloadNewestArchivePage(lane.id);
         return;
     }
-    doc.isPaused = false;
-    emit documentChanged();
-    scheduleSave();
-    startStreaming();
+    unpauseWindowAndStart();
     for (LaneModel &lane : doc.lanes)
         lane.isPaused = false;
     emit documentChanged();
@@ -76,8 +52,7 @@ void WindowViewModel::goLive()
 void WindowViewModel::toggleFollow(const QUuid &laneID)
 {
     if (isArchive()) {
-        if (archiveCleared.remove(laneID))
-            emit laneArchiveClearedChanged();
+        forgetClearedLane(laneID);
         if (laneWithID(laneID))
             reloadNewestArchivePage(laneID);
         return;
@@ -86,10 +61,7 @@ void WindowViewModel::toggleFollow(const QUuid &laneID)
         stopFollowing(laneID);
         return;
     }
-    doc.isPaused = false;
-    emit documentChanged();
-    scheduleSave();
-    startStreaming();
+    unpauseWindowAndStart();
     if (LaneModel *lane = laneWithID(laneID)) {
         lane->isPaused = false;
         emit documentChanged();
