@@ -4,17 +4,15 @@
 #include "sources/ToolPaths.h"
 #include "sources/UnifiedLogStreamer.h"
 
+#include "support/ArchiveFixture.h"
 #include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimeZone>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -25,25 +23,6 @@ using namespace std::chrono_literals;
 QString tool(const char *name)
 {
     return QStringLiteral(QUILLMERE_BINARY_DIR "/bin/") + QLatin1String(name);
-}
-
-// An entry line as the tool reads it; trace IDs are fixed-width hex, so ID order is index order.
-QByteArray entryLine(LogArchiveTime time, qint64 index, const QByteArray &message)
-{
-    const qint64 micros = time.time_since_epoch().count();
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(micros / 1000, QTimeZone::utc());
-    return R"({"timestamp":")" + utc.toString("yyyy-MM-dd HH:mm:ss").toLatin1() + '.' +
-           QByteArray::number(micros % 1000000).rightJustified(6, '0') +
-           R"(Z","messageType":"Default","eventMessage":")" + message + R"(","traceID":")" +
-           QByteArray::number(index, 16).rightJustified(16, '0') + R"(","machTimestamp":1})" +
-           '\n';
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -69,8 +48,8 @@ TEST_F(EndToEnd, LiveStreamFromAFeedReachesTheMainThreadInOrder)
     QByteArray content;
     const LogArchiveTime start{std::chrono::seconds(1772366400)};
     for (qint64 i = 0; i < 20000; ++i)
-        content += entryLine(start + std::chrono::milliseconds(i), i, i % 2 ? "keep" : "drop");
-    writeFile(feed, content);
+        content += archiveLine(start + std::chrono::milliseconds(i), i, i % 2 ? "keep" : "drop");
+    writeArchiveFile(feed, content);
     qputenv("QUILLMERE_LOG_FEED", feed.toUtf8());
     qputenv("QUILLMERE_LOG_FEED_REPLAY", "1");
 
@@ -90,7 +69,7 @@ TEST_F(EndToEnd, LiveStreamFromAFeedReachesTheMainThreadInOrder)
     EXPECT_FALSE(offMainThread);
     ASSERT_EQ(ids.size(), 10000);
     for (qint64 i = 0; i < 10000; ++i)
-        ASSERT_EQ(ids[i], QString::number(2 * i + 1, 16).rightJustified(16, '0') + "-1");
+        ASSERT_EQ(ids[i], archiveEntryID(2 * i + 1));
     streamer.stop();
 }
 
@@ -115,9 +94,9 @@ protected:
         for (qint64 i = 0; i < entries; ++i) {
             if (i % 40 == 0)
                 time += i % 20000 == 0 ? std::chrono::hours(30) : 7250001us;
-            content += entryLine(time, i, "m");
+            content += archiveLine(time, i);
         }
-        writeFile(archive, content);
+        writeArchiveFile(archive, content);
     }
     void TearDown() override
     {
@@ -166,7 +145,7 @@ TEST_P(ArchivePaging, SeesEveryEntryExactlyOnceInBothDirections)
     }
     ASSERT_EQ(backwards.size(), entries);
     ASSERT_EQ(QSet<QString>(backwards.begin(), backwards.end()).size(), entries);
-    EXPECT_EQ(backwards.back(), QString("0000000000000000-1"));
+    EXPECT_EQ(backwards.back(), archiveEntryID(0));
 
     // Forwards from the oldest: each page starts right after the newest entry seen so far.
     QStringList forwards{oldest->id};
@@ -194,9 +173,9 @@ TEST_F(EndToEnd, SimulatorListSpawnAndShutdownEndTheStreamAsAFailure)
 {
     const QString feed = folder.filePath("device.ndjson");
     const LogArchiveTime start{std::chrono::seconds(1772366400)};
-    writeFile(feed, entryLine(start, 1, "hello") + entryLine(start + 1s, 2, "world"));
+    writeArchiveFile(feed, archiveLine(start, 1, "hello") + archiveLine(start + 1s, 2, "world"));
     const QString registry = folder.filePath("simulators.json");
-    writeFile(registry, QStringLiteral(R"({"devices":{"local.SimRuntime.Debian-12":[
+    writeArchiveFile(registry, QStringLiteral(R"({"devices":{"local.SimRuntime.Debian-12":[
         {"udid":"D-1","name":"Phone","state":"Booted","log":{"feed":"%1","replay":true}},
         {"udid":"D-2","name":"Tablet","state":"Shutdown","log":{"feed":"%1"}}]}})")
                             .arg(feed)
