@@ -102,6 +102,8 @@ QList<LaneCase> laneCases()
     problemLane.retentionHistoryLimit = 2000;
     FieldConfig store;
     store.subsystem = QStringLiteral("store");
+    LaneModel slowSshd = fieldLane(QStringLiteral("Slow sshd requests"), sshd, 6);
+    slowSshd.localSearchText = QStringLiteral("SLOW");
 
     return {
         {everything, [](qint64) { return true; }},
@@ -116,6 +118,8 @@ QList<LaneCase> laneCases()
         // Fewer entries than one page: the newest page is the whole lane.
         {rawLane(QStringLiteral("Audit"), QStringLiteral(R"(eventMessage CONTAINS "audit")"), 5),
          isAudit},
+        // The search text joins the page query.
+        {slowSshd, [](qint64 i) { return i % 3 == 0 && i % 7 == 0 && !isAudit(i); }},
     };
 }
 
