@@ -45,6 +45,14 @@ QString LogWindow::objectNameFor(const QUuid &windowID)
     return windowID.toString(QUuid::WithoutBraces).toUpper();
 }
 
+std::optional<QUuid> LogWindow::windowIDOf(const QWidget *widget)
+{
+    if (!widget)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(widget->window()->objectName());
+    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+}
+
 void LogWindow::closeEvent(QCloseEvent *event)
 {
     if (controller.closingUnconfirmed) {

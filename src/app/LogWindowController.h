@@ -44,6 +44,8 @@ public:
 
     // A log window's object name: its window ID, upper case, without braces.
     static QString objectNameFor(const QUuid &windowID);
+    // The window ID that names the widget's window; none for a window without one.
+    static std::optional<QUuid> windowIDOf(const QWidget *widget);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

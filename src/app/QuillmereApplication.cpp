@@ -1,6 +1,7 @@
 #include "app/QuillmereApplication.h"
 
 #include "app/AppCoordinator.h"
+#include "app/LogWindowController.h"
 #include "app/LogWindowControllers.h"
 #include "app/QuillmereAppDelegate.h"
 #include "app/SettingsWindowHost.h"
@@ -34,14 +35,6 @@ public:
     void clear() override { QGuiApplication::clipboard()->clear(); }
     void setText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
 };
-
-std::optional<QUuid> windowIDOf(const QWidget *widget)
-{
-    if (!widget)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(widget->window()->objectName());
-    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
-}
 
 WindowDiscardDecision askToSave(const QString &name)
 {
@@ -240,7 +233,7 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
     hooks.terminateReply = [&coordinator] { return coordinator.terminateReply(); };
     hooks.prepareForTermination = [&coordinator] { coordinator.open().prepareForTermination(); };
     hooks.noteKeyWindow = [&coordinator](QWidget *window) {
-        coordinator.noteKeyWindow(coordinator.registeredWindowID(windowIDOf(window)));
+        coordinator.noteKeyWindow(coordinator.registeredWindowID(LogWindow::windowIDOf(window)));
     };
     hooks.raiseFrontmostWindow = [&coordinator] {
         if (const auto id = coordinator.lastFrontmostWindowID())
@@ -278,7 +271,7 @@ void QuillmereApplication::followTerminationSignals(TerminationSignals &forwarde
 std::optional<QUuid> QuillmereApplication::frontmostWindowID() const
 {
     // Linux has no separate main window: the active window is both.
-    const std::optional<QUuid> active = windowIDOf(QApplication::activeWindow());
+    const std::optional<QUuid> active = LogWindow::windowIDOf(QApplication::activeWindow());
     return parts->coordinator->frontmostWindowID(active, active);
 }
 

@@ -24,7 +24,8 @@ public:
     };
 
     static inline const QString title = QStringLiteral("Saved Windows");
-    static inline const QString noSavedWindowsText = QStringLiteral("No saved windows");
+    // The same words as the File menu's empty list.
+    static inline const QString &noSavedWindowsText = ShellMenuTexts::noSavedWindows;
     static inline const QString openButtonText = QStringLiteral("Open");
     static inline const QString deleteButtonText = QStringLiteral("Delete");
 

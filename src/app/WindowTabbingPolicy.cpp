@@ -6,12 +6,6 @@
 
 WindowTabbingPolicy::WindowTabbingPolicy(QObject *parent) : QObject(parent) {}
 
-WindowTabbingPolicy &WindowTabbingPolicy::shared()
-{
-    static auto *policy = new WindowTabbingPolicy;
-    return *policy;
-}
-
 void WindowTabbingPolicy::installKeyWindowObserver()
 {
     if (observerInstalled)

@@ -17,9 +17,6 @@ public:
 
     explicit WindowTabbingPolicy(QObject *parent = nullptr);
 
-    // The application's policy, made on first use.
-    static WindowTabbingPolicy &shared();
-
     // Where key windows are reported (the coordinator's noteKeyWindow); nothing by default.
     void setKeyWindowHandler(KeyWindowHandler handler) { keyWindowHandler = std::move(handler); }
 

@@ -305,11 +305,17 @@ void WindowViewModel::setWindowFrame(double x, double y, double width, double he
     scheduleSave();
 }
 
-QList<LaneModel> WindowViewModel::visibleLanes() const
+QList<LaneModel> WindowViewModel::lanesInOrder() const
 {
     QList<LaneModel> lanes = doc.lanes;
     std::stable_sort(lanes.begin(), lanes.end(),
                      [](const LaneModel &a, const LaneModel &b) { return a.order < b.order; });
+    return lanes;
+}
+
+QList<LaneModel> WindowViewModel::visibleLanes() const
+{
+    QList<LaneModel> lanes = lanesInOrder();
     lanes.removeIf([](const LaneModel &lane) { return !lane.isVisible; });
     return lanes;
 }

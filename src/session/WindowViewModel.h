@@ -367,6 +367,8 @@ private:
     void archiveSearchTask(const QUuid &laneID);
     void cancelPageRead(const QUuid &laneID);
     void setLaneBuffer(const QUuid &laneID, Events events);
+    // The lanes sorted by order, lanes of equal order in their list order.
+    QList<LaneModel> lanesInOrder() const;
     LaneModel *laneWithID(const QUuid &laneID);
     const LaneModel *laneWithID(const QUuid &laneID) const;
     LogEventPtr visibleEventWithID(const LaneModel &lane, const QString &eventID) const;

@@ -73,11 +73,10 @@ void WindowViewModel::loadArchiveForAllLanes()
 
 void WindowViewModel::reloadArchiveLanes()
 {
+    forgetClearedLanes();
     const QList<LaneModel> lanes = doc.lanes;
-    for (const LaneModel &lane : lanes) {
-        forgetClearedLane(lane.id);
+    for (const LaneModel &lane : lanes)
         reloadArchivePageNearView(lane.id);
-    }
 }
 
 LogArchiveAnchor WindowViewModel::archiveAnchor(const QUuid &laneID) const

@@ -15,8 +15,7 @@ std::optional<QString> WindowViewModel::applyBaseFilter(const FieldConfig &edite
         return message;
     FieldConfig filter = edited;
     clearIfNoOp(filter);
-    const QString predicate = filter.usesRawPredicate ? normalizedRawPredicate(filter.rawPredicate)
-                                                      : compiledPredicate(filter);
+    const QString predicate = WindowState::derivedBasePredicate(filter);
     bool global = false;
     if (isNoOpFilter(filter)) {
         if (!allowUnfiltered)
@@ -35,7 +34,6 @@ std::optional<QString> WindowViewModel::applyBaseFilter(const FieldConfig &edite
     scheduleSave();
     setHasUserEdits(true);
     if (isArchive()) {
-        forgetClearedLanes();
         reloadArchiveLanes();
     } else {
         stopStreaming();

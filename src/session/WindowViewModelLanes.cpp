@@ -3,7 +3,6 @@
 #include "session/WindowViewModel.h"
 
 #include "filter/FilterDiagnostic.h"
-#include "filter/PredicateCompiler.h"
 #include "filter/RawPredicateValidator.h"
 #include "model/LaneColor.h"
 
@@ -155,8 +154,7 @@ std::optional<QString> WindowViewModel::commitEdit(LaneModel draft, bool matchAl
     const bool raw = draft.fieldConfig.usesRawPredicate;
     draft.matchMode = matchAll ? MatchMode::All : MatchMode::Filtered;
     if (!raw)
-        draft.predicate =
-            matchAll ? QStringLiteral("TRUEPREDICATE") : compiledPredicate(draft.fieldConfig);
+        draft.predicate = LaneModel::fieldModePredicate(draft.fieldConfig, draft.matchMode);
     if (auto message = rawPredicateValidationError(draft.predicate))
         return message;
     draft.localSearchText = draft.fieldConfig.messageContains;

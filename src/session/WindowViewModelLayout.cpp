@@ -175,8 +175,7 @@ void WindowViewModel::setLaneWidth(const QUuid &laneID, double width)
     // An infinite width is as unusable as no number: it could never be written to the document.
     lane->width = std::isfinite(width) ? std::max(width, minimumLaneWidth) : minimumLaneWidth;
     emit documentChanged();
-    setHasUserEdits(true);
-    scheduleSave();
+    markEditedAndSave();
 }
 
 void WindowViewModel::toggleLaneVisibility(const QUuid &laneID)
@@ -186,8 +185,7 @@ void WindowViewModel::toggleLaneVisibility(const QUuid &laneID)
         return;
     lane->isVisible = !lane->isVisible;
     emit documentChanged();
-    setHasUserEdits(true);
-    scheduleSave();
+    markEditedAndSave();
 }
 
 void WindowViewModel::moveLane(const QUuid &laneID, const std::optional<QUuid> &target)
@@ -195,15 +193,8 @@ void WindowViewModel::moveLane(const QUuid &laneID, const std::optional<QUuid> &
     if (target && *target == laneID)
         return;
     QList<QUuid> sorted;
-    {
-        QList<const LaneModel *> lanes;
-        for (const LaneModel &lane : doc.lanes)
-            lanes.append(&lane);
-        std::stable_sort(lanes.begin(), lanes.end(),
-                         [](const LaneModel *a, const LaneModel *b) { return a->order < b->order; });
-        for (const LaneModel *lane : lanes)
-            sorted.append(lane->id);
-    }
+    for (const LaneModel &lane : lanesInOrder())
+        sorted.append(lane.id);
     if (!sorted.contains(laneID) || (target && !sorted.contains(*target)))
         return;
     QList<QUuid> moved = sorted;
@@ -217,6 +208,5 @@ void WindowViewModel::moveLane(const QUuid &laneID, const std::optional<QUuid> &
     for (qsizetype i = 0; i < moved.size(); ++i)
         laneWithID(moved[i])->order = i;
     emit documentChanged();
-    setHasUserEdits(true);
-    scheduleSave();
+    markEditedAndSave();
 }
