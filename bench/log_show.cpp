@@ -103,38 +103,30 @@ long runCountingLines(const std::vector<std::string> &args)
 struct Entry
 {
     std::int64_t micros = 0;
-    char stamp[32] = {};
     const char *process = nullptr;
     int kind = 0;
 };
 
 Entry entryAt(qint64 i)
 {
-    Entry e;
-    e.micros = 1740823200LL * 1'000'000 + std::int64_t(i) * 1000;
-    const std::time_t sec = e.micros / 1'000'000;
-    std::tm tm{};
-    ::gmtime_r(&sec, &tm);
-    std::strftime(e.stamp, sizeof e.stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    e.process = processes[i % 8];
-    e.kind = int(i % 5);
-    return e;
+    return {1740823200LL * 1'000'000 + std::int64_t(i) * 1000, processes[i % 8], int(i % 5)};
 }
 
 void appendNdjson(qint64 i, QByteArray &out)
 {
     static const char *const types[] = {"Default", "Info", "Debug", "Error", "Fault"};
+    static BenchSupport::UtcTimestamps timestamps;
     const Entry e = entryAt(i);
     const char *p = e.process;
     char line[1024];
     const int n = std::snprintf(
         line, sizeof line,
-        "{\"timestamp\":\"%s.%06d+0000\",\"messageType\":\"%s\","
+        "{\"timestamp\":\"%s+0000\",\"messageType\":\"%s\","
         "\"eventMessage\":\"request %d handled by %s worker with status %d\","
         "\"processImagePath\":\"/usr/bin/%s\",\"senderImagePath\":\"/usr/bin/%s\","
         "\"subsystem\":\"%s.service\",\"category\":\"%s\",\"processID\":%d,"
         "\"traceID\":\"%016x\",\"machTimestamp\":%d,\"volatile\":false}\n",
-        e.stamp, int(e.micros % 1'000'000), types[e.kind], int(i), p, int(i % 500), p, p, p, p,
+        timestamps.text(e.micros).constData(), types[e.kind], int(i), p, int(i % 500), p, p, p, p,
         int(1000 + i % 8), unsigned(i), int(1'000'000 + i));
     out.append(line, n);
 }
