@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <systemd/sd-journal.h>
 
 namespace quillmere::logtool {
@@ -275,6 +275,19 @@ std::expected<void, Failure> Journal::read(LogRecord &rec)
 
 namespace {
 
+// The journal at `location`, restricted to `matches`: a source's first handle and every handle
+// it renews to are opened alike.
+std::expected<Journal, Failure> openRestricted(
+    const JournalLocation &location, const std::vector<std::vector<std::string>> &matches)
+{
+    auto journal = Journal::open(location);
+    if (!journal)
+        return journal;
+    if (auto restricted = journal->restrict(matches); !restricted)
+        return std::unexpected(restricted.error());
+    return journal;
+}
+
 class JournalSource final : public EntrySource
 {
 public:
@@ -382,8 +395,8 @@ private:
         sinceReopen = 0;
         // Whatever goes wrong here (a file rotated away or vacuumed meanwhile), the handle in
         // use still reads on correctly; only its windows stay mapped.
-        auto fresh = Journal::open(location);
-        if (!fresh || !fresh->restrict(matches))
+        auto fresh = openRestricted(location, matches);
+        if (!fresh)
             return;
         if (sd_journal_seek_cursor(fresh->handle(), cursor) < 0
             || sd_journal_next(fresh->handle()) <= 0
@@ -409,11 +422,9 @@ private:
 std::expected<std::unique_ptr<EntrySource>, Failure> openJournalSource(
     const JournalLocation &location, const std::vector<std::vector<std::string>> &matches)
 {
-    auto journal = Journal::open(location);
+    auto journal = openRestricted(location, matches);
     if (!journal)
         return std::unexpected(journal.error());
-    if (auto restricted = journal->restrict(matches); !restricted)
-        return std::unexpected(restricted.error());
     return std::make_unique<JournalSource>(std::move(*journal), location, matches);
 }
 
