@@ -230,8 +230,6 @@ TEST_F(JournalArchive, CollectWritesAnArchiveThatShowReadsBack)
     EXPECT_EQ(fromArchive.entries().size(), 5u);
 }
 
-} // namespace
-
 // A long scan renews its journal handle as it goes (so the file windows read are let go); every
 // entry must still come exactly once and in order across those renewals, including entries that
 // share a microsecond.
@@ -259,21 +257,18 @@ TEST(JournalLongScan, EveryEntryOnceInOrderAcrossHandleRenewals)
         GTEST_SKIP() << "cannot build a journal fixture: " << why;
     const ToolResult r = runLog({"show", "--archive", journalFile, "--style", "ndjson"});
     ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
-    const QList<QByteArray> lines = r.out.split('\n');
+    const auto entries = r.entries();
     std::vector<bool> seen(count, false);
-    int written = 0;
     QString previousStamp;
-    for (const QByteArray &line : lines) {
-        if (line.isEmpty())
-            continue;
-        const QJsonObject e = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject &e : entries) {
         const int n = e.value("eventMessage").toString().mid(2).toInt();
         ASSERT_TRUE(n >= 0 && n < count && !seen[n]) << "entry " << n << " again or unknown";
         seen[n] = true;
         const QString stamp = e.value("timestamp").toString();
         ASSERT_GE(stamp, previousStamp) << "entry " << n << " out of order";
         previousStamp = stamp;
-        ++written;
     }
-    EXPECT_EQ(written, count);
+    EXPECT_EQ(entries.size(), std::size_t(count));
 }
+
+} // namespace
