@@ -57,11 +57,11 @@ void resetPeakResident()
 }
 
 ToolPeakMeter::ToolPeakMeter()
-    : folder(std::make_unique<QTemporaryDir>()), previousTool(qgetenv(ToolPaths::logToolVariable))
+    : previousTool(qgetenv(ToolPaths::logToolVariable))
 {
     qputenv(ToolPaths::logToolVariable, QUILLMERE_BINARY_DIR "/bench/quillmere-peak-meter");
     qputenv("QUILLMERE_PEAK_PROGRAM", QUILLMERE_BINARY_DIR "/bin/quillmere-log");
-    qputenv("QUILLMERE_PEAK_FILE", QFile::encodeName(folder->filePath(QStringLiteral("peaks"))));
+    qputenv("QUILLMERE_PEAK_FILE", QFile::encodeName(folder.filePath(QStringLiteral("peaks"))));
 }
 
 ToolPeakMeter::~ToolPeakMeter()
@@ -76,7 +76,7 @@ ToolPeakMeter::~ToolPeakMeter()
 
 QList<qint64> ToolPeakMeter::peaks() const
 {
-    QFile file(folder->filePath(QStringLiteral("peaks")));
+    QFile file(folder.filePath(QStringLiteral("peaks")));
     QList<qint64> result;
     if (!file.open(QIODevice::ReadOnly))
         return result;

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace BenchSupport {
@@ -39,7 +38,7 @@ public:
 private:
     QList<qint64> peaks() const;
 
-    std::unique_ptr<QTemporaryDir> folder;
+    QTemporaryDir folder;
     QByteArray previousTool;
 };
 
