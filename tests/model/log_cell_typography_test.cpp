@@ -2,7 +2,9 @@
 
 #include "support/ScopedUserDefaults.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QRawFont>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -203,7 +205,16 @@ TEST(LogCellTypography, BundledFacesResolve)
     EXPECT_DOUBLE_EQ(labelFont(Preset::JetBrainsMono).pointSizeF() * 96 / 72, 10);
     EXPECT_EQ(metaFont(Preset::GoogleSansCodeTuned).stretch(), 101);
     EXPECT_EQ(tunedVariableFont(LogTextStyle::Body, false, 600).weight(), QFont::DemiBold);
-    EXPECT_TRUE(QFontInfo(metaFont(Preset::SystemMonospaced)).fixedPitch());
+    // The system preset asks for the platform's fixed-pitch family as monospace, and whatever
+    // face the machine gives for it draws every character with one advance. Whether the font
+    // files call themselves fixed-pitch is the machine's business (some monospaced ones do not).
+    const QFont systemMono = metaFont(Preset::SystemMonospaced);
+    EXPECT_EQ(systemMono.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(systemMono.styleHint(), QFont::Monospace);
+    const QFontMetricsF advances(systemMono);
+    for (const QChar c : QStringLiteral("W.m|0_"))
+        EXPECT_DOUBLE_EQ(advances.horizontalAdvance(c), advances.horizontalAdvance(u'i'))
+            << int(c.unicode());
     EXPECT_FALSE(isBundledFaceLoadable(u"Helvetica"));
 }
 
