@@ -608,9 +608,17 @@ void AppCoordinator::swapWindow(const QUuid &oldID, const QUuid &newID)
         closePicker();
         return;
     }
+    // The platform window stays where it is: the window that takes it over keeps its frame.
+    const auto oldDocument = loadWindowState(oldID);
+    const auto frame = oldDocument ? oldDocument->windowFrame : std::nullopt;
     if (registry->isAwaitingSetup(oldID))
         (void)documents.remove(oldID);
     registry->closeSessionKeepingController(oldID);
+    // markReopened hands the stored document, frame and all, to the new window's session.
+    if (auto document = frame ? loadWindowState(newID) : std::nullopt) {
+        document->windowFrame = frame;
+        (void)documents.save(*document);
+    }
     registry->markReopened(newID);
     registry->viewModelForWindow(newID);
     resumeStreamForSource(newID);

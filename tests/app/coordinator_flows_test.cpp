@@ -95,6 +95,9 @@ TEST_P(ExistingWindowChoice, AsksBeforeReplacingAndReplacesInTheSamePlatformWind
     const auto param = GetParam();
     CoordinatorHarness h;
     const auto id = h.editedWindow();
+    // Where the platform window is on screen, recorded as it moved.
+    const WindowFrameCodable frame{40, 60, 900, 700};
+    h.model(id)->setWindowFrame(frame.x, frame.y, frame.width, frame.height);
     h.coordinator->openLogSource(id);
     EXPECT_TRUE(h.coordinator->windowPickerIsSwitchFlow());
 
@@ -110,6 +113,10 @@ TEST_P(ExistingWindowChoice, AsksBeforeReplacingAndReplacesInTheSamePlatformWind
 
     const auto ids = h.open().windowIDs();
     ASSERT_EQ(ids.size(), 1);
+    // The window in that platform window keeps its frame, now and at the next launch.
+    EXPECT_EQ(h.model(ids.first())->document().windowFrame, frame);
+    ASSERT_TRUE(h.store.load(ids.first()).has_value());
+    EXPECT_EQ(h.store.load(ids.first())->windowFrame, frame);
     if (param.pending == PendingWindowSource::Kind::logArchive) {
         EXPECT_EQ(ids.first(), id);
         EXPECT_EQ(h.model(id)->document().logSource, SessionLogSource::logArchive);
