@@ -235,6 +235,9 @@ void OpenWindows::markReopened(const QUuid &id)
         return;
     document->lastOpenedAt = clock();
     document->updatedAt = clock();
+    // A shown window is open until it closes: a saved window reopened after it was closed is
+    // saved at quit and comes back at the next launch like every other open window.
+    document->wasOpenAtQuit = true;
     (void)documents.save(*document);
     if (auto *model = registeredViewModel(id))
         model->replaceDocument(*document);

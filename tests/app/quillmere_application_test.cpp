@@ -425,6 +425,41 @@ TEST(QuillmereApplication, OpenSavedWindowListsTheSavedWindowsAsTypedAndOpensThe
     EXPECT_EQ(l.model(saved.id)->document().name, saved.name);
 }
 
+// A saved window opened from the File menu is open like any other: the quit saves its last
+// edit, and the next launch brings it back.
+TEST(QuillmereApplication, ASavedWindowOpenedFromTheMenuIsSavedAtQuitAndRestored)
+{
+    Launch l;
+    const WindowState saved = storedDocument(QStringLiteral("Nightly"), false, true);
+    l.put(saved);
+    l.launch();
+    QMenu *menu = savedWindowsMenu(l.onlyWindow());
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction *item = itemShown(menu, QStringLiteral("Nightly"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Launch::settle();
+    ASSERT_NE(l.model(saved.id), nullptr);
+    EXPECT_TRUE(l.stored(saved.id)->wasOpenAtQuit);
+    // An edit still waiting for its save when the user quits.
+    ASSERT_TRUE(l.model(saved.id)->rename(QStringLiteral("Nightly build")));
+
+    l.app->menus().quitAction()->trigger();
+    Launch::settle();
+    EXPECT_EQ(l.exits, QList<int>{0});
+    const auto stored = l.stored(saved.id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->name, QStringLiteral("Nightly build"));
+    EXPECT_TRUE(stored->isSavedLayout);
+    EXPECT_TRUE(stored->wasOpenAtQuit);
+
+    l.launch();
+    EXPECT_TRUE(l.visibleWindowIDs().contains(saved.id));
+    ASSERT_NE(l.model(saved.id), nullptr);
+    EXPECT_EQ(l.model(saved.id)->document().name, QStringLiteral("Nightly build"));
+}
+
 TEST(QuillmereApplication, ManageSavedWindowsOpensAndDeletesAndThenTheActiveWindowCountsAgain)
 {
     Launch l;
