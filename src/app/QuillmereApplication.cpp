@@ -1,6 +1,7 @@
 #include "app/QuillmereApplication.h"
 
 #include "app/AppCoordinator.h"
+#include "app/LogArchiveChooser.h"
 #include "app/LogWindowController.h"
 #include "app/LogWindowControllers.h"
 #include "app/QuillmereAppDelegate.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -55,13 +55,6 @@ WindowDiscardDecision askToSave(const QString &name)
     return WindowDiscardDecision::cancel;
 }
 
-std::optional<QString> chooseLogArchive()
-{
-    const QString path = QFileDialog::getExistingDirectory(
-        nullptr, QStringLiteral("Open Log Archive"), QString(), QFileDialog::ShowDirsOnly);
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-}
-
 void showAbout()
 {
     QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Quillmere"),
@@ -89,7 +82,8 @@ void fillDefaults(QuillmereApplication::Dialogs &dialogs)
     if (!dialogs.saveName)
         dialogs.saveName = &SaveWindowPrompt::ask;
     if (!dialogs.chooseLogArchive)
-        dialogs.chooseLogArchive = chooseLogArchive;
+        dialogs.chooseLogArchive
+            = [] { return LogArchiveChooser::ask(QApplication::activeWindow()); };
     if (!dialogs.manageSavedWindows)
         dialogs.manageSavedWindows = manageSavedWindows;
     if (!dialogs.about)
