@@ -272,24 +272,37 @@ std::optional<QUuid> QuillmereApplication::frontmostWindowID() const
 void QuillmereApplication::presentSaveNamePrompt()
 {
     AppCoordinator &coordinator = *parts->coordinator;
-    const std::optional<QUuid> id = coordinator.saveWindowLayoutSessionID();
-    if (!id || saveNamePromptUp)
+    if (saveNamePromptUp)
         return;
-    SaveNameRequest request;
-    request.windowID = *id;
-    request.proposedName = coordinator.defaultSaveName(*id);
-    request.problem = [&coordinator, windowID = *id](const QString &name) {
-        return coordinator.saveNameProblem(name, windowID);
-    };
-    request.window = qtLogWindow(*id);
-    saveNamePromptUp = true;
-    const std::optional<QString> name = parts->dialogs.saveName(request);
-    saveNamePromptUp = false;
-    // Meanwhile the application may have been told to end, or the window closed.
-    if (coordinator.saveWindowLayoutSessionID() != id)
-        return;
-    if (!name || !coordinator.saveWindow(*id, *name))
-        coordinator.cancelSaveWindow(*id);
+    // A save in the prompt resumes what waited for it while the prompt is still up; a quit may
+    // then ask for the next window's prompt, which follows once this one has gone.
+    while (const std::optional<QUuid> id = coordinator.saveWindowLayoutSessionID()) {
+        SaveNameRequest request;
+        request.windowID = *id;
+        request.proposedName = coordinator.defaultSaveName(*id);
+        request.problem = [&coordinator, windowID = *id](const QString &name) {
+            return coordinator.saveNameProblem(name, windowID);
+        };
+        request.save = [&coordinator, windowID = *id](const QString &name) {
+            return coordinator.saveWindow(windowID, name);
+        };
+        request.saveError = [&coordinator, windowID = *id]() -> std::optional<QString> {
+            const WindowViewModel *model = coordinator.open().registeredViewModel(windowID);
+            return model ? model->saveError() : std::nullopt;
+        };
+        request.window = qtLogWindow(*id);
+        saveNamePromptUp = true;
+        const std::optional<QString> savedAs = parts->dialogs.saveName(request);
+        saveNamePromptUp = false;
+        if (coordinator.saveWindowLayoutSessionID() == id) {
+            // Still this window's sheet: the prompt was cancelled.
+            if (!savedAs)
+                coordinator.cancelSaveWindow(*id);
+            return;
+        }
+        // Saved, and a quit went on to the next window's sheet; or meanwhile the application was
+        // told to end, or the window closed.
+    }
 }
 
 void QuillmereApplication::presentSavedWindows()

@@ -35,7 +35,8 @@ public:
     struct Dialogs {
         // Closing or quitting with an unsaved window: save, discard or cancel.
         std::function<WindowDiscardDecision(const QString &name)> saveAlert;
-        // Save Window…'s name prompt: the name to save under, or none when cancelled.
+        // Save Window…'s name prompt, which saves through the request and stays up while the
+        // save fails: the name the window was saved under, or none when cancelled.
         std::function<std::optional<QString>(const SaveNameRequest &request)> saveName;
         // The archive open panel: the chosen archive's path, or none.
         std::function<std::optional<QString>()> chooseLogArchive;

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,8 +58,15 @@ struct Launch {
     }};
     std::deque<WindowDiscardDecision> alertAnswers;
     QStringList alertNames;
+    // What the user does in the name prompt, one answer a Save or Cancel: a name is saved under,
+    // none cancels. The prompt stays up while a save fails, so the next answer goes to it.
     std::deque<std::optional<QString>> nameAnswers;
     QList<SaveNameRequest> nameRequests;
+    // Run just before each Save in the name prompt, and after each that failed.
+    std::function<void()> beforeSaving;
+    std::function<void()> afterFailedSave;
+    // What the prompt showed under the name after each failed save.
+    QList<std::optional<QString>> saveFailures;
     // What the user does in Manage Saved Windows…; nothing when empty.
     std::function<void(const SavedWindowsDialog::Actions &)> manageSavedWindows;
     int abouts = 0;
@@ -81,7 +89,16 @@ struct Launch {
         };
         setup.dialogs.saveName = [this](const SaveNameRequest &request) {
             nameRequests.append(request);
-            return next(nameAnswers, std::optional<QString>());
+            while (const auto name = next(nameAnswers, std::optional<QString>())) {
+                if (beforeSaving)
+                    beforeSaving();
+                if (request.save(*name))
+                    return name;
+                saveFailures.append(request.saveError());
+                if (afterFailedSave)
+                    afterFailedSave();
+            }
+            return std::optional<QString>();
         };
         setup.dialogs.chooseLogArchive = [] { return std::optional<QString>(); };
         setup.dialogs.manageSavedWindows = [this](const SavedWindowsDialog::Actions &actions) {
@@ -656,6 +673,81 @@ TEST(QuillmereApplication, QuitWithAnEditedWindowWaitsForItsSave)
             Launch::settle();
             EXPECT_EQ(l.exits, QList<int>{0});
         }
+    }
+}
+
+// A save that fails in the name prompt keeps the prompt up with the failure under the name;
+// the close or quit that waits for it goes on with the user's next answer: once a save
+// succeeds, or not at all when the prompt is cancelled.
+TEST(QuillmereApplication, AFailedSaveInTheNamePromptKeepsTheCloseOrQuitWaiting)
+{
+    struct Case {
+        const char *what;
+        bool quit; // else the window is closed
+        std::optional<QString> retry;
+    };
+    const Case cases[] = {
+        {"quit, saved on retry", true, QStringLiteral("Kept")},
+        {"quit, cancelled after the failure", true, std::nullopt},
+        {"close, saved on retry", false, QStringLiteral("Kept")},
+        {"close, cancelled after the failure", false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Launch l;
+        l.launch();
+        const QUuid keep = l.onlyWindow();
+        const QUuid id = c.quit ? keep : l.coordinator().newWindow();
+        editAndAnswer(l, id, {"save", WindowDiscardDecision::save, QStringLiteral("Kept")});
+        l.nameAnswers.push_back(c.retry);
+        // The first save finds the store's folder gone; it is back for the user's next answer.
+        const QString folder = l.storeFolder();
+        const QString away = folder + QStringLiteral(".away");
+        const auto restoreFolder = qScopeGuard([&] {
+            if (QDir(away).exists())
+                QDir().rename(away, folder);
+        });
+        bool failed = false;
+        bool waitedAfterFailure = false;
+        l.beforeSaving = [&] {
+            if (!failed) {
+                ASSERT_TRUE(QDir().rename(folder, away));
+            }
+        };
+        l.afterFailedSave = [&] {
+            failed = true;
+            // Nothing has gone ahead, and nothing was dropped, while the prompt shows the failure.
+            waitedAfterFailure = l.exits.isEmpty() && l.open().isRegistered(id)
+                && l.coordinator().saveWindowLayoutSessionID() == std::optional<QUuid>(id)
+                && l.coordinator().pendingSaveAction()
+                    == (c.quit ? PendingSaveAction::terminate : PendingSaveAction::closeWindow)
+                && l.app->delegate().quitController().isAwaitingReply() == c.quit;
+            ASSERT_TRUE(QDir().rename(away, folder));
+        };
+
+        if (c.quit)
+            l.app->menus().quitAction()->trigger();
+        else
+            qtLogWindow(id)->close();
+        Launch::settle();
+
+        EXPECT_EQ(l.saveFailures,
+            QList<std::optional<QString>>{QStringLiteral("Couldn\u2019t save this window.")});
+        EXPECT_TRUE(waitedAfterFailure);
+        EXPECT_EQ(l.coordinator().saveWindowLayoutSessionID(), std::nullopt);
+        EXPECT_EQ(l.coordinator().pendingSaveAction(), std::nullopt);
+        EXPECT_FALSE(l.app->delegate().quitController().isAwaitingReply());
+        EXPECT_EQ(l.exits, c.quit && c.retry ? QList<int>{0} : QList<int>{});
+        EXPECT_EQ(l.open().isRegistered(id), !c.retry.has_value() || c.quit);
+        const auto stored = l.stored(id);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->isSavedLayout, c.retry.has_value());
+        if (c.retry) {
+            EXPECT_EQ(stored->name, *c.retry);
+        } else {
+            EXPECT_TRUE(l.model(id)->hasUserEdits());
+        }
+        EXPECT_TRUE(l.visibleWindowIDs().contains(keep) || (c.quit && c.retry));
     }
 }
 

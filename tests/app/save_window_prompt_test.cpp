@@ -74,4 +74,45 @@ TEST(SaveWindowPrompt, AskGivesTheTrimmedNameOnSaveAndNothingOnCancel)
     }
 }
 
+// Save saves; while that fails the prompt stays up with the failure under the name and Save
+// still offered, and a name problem comes before the failure.
+TEST(SaveWindowPrompt, AFailedSaveKeepsThePromptUpWithTheFailureUnderTheName)
+{
+    const QString failure = QStringLiteral("Couldn\u2019t save this window.");
+    QStringList attempts;
+    bool storeWorks = false;
+    std::optional<QString> lastFailure;
+    SaveNameRequest asked = request();
+    asked.save = [&](const QString &name) {
+        attempts.append(name);
+        lastFailure = storeWorks ? std::nullopt : std::optional<QString>(failure);
+        return storeWorks;
+    };
+    asked.saveError = [&] { return lastFailure; };
+
+    std::optional<QString> given = QStringLiteral("not run");
+    QTimer::singleShot(0, [&] {
+        auto *prompt = qobject_cast<SaveWindowPrompt *>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        prompt->nameField()->setText(QStringLiteral(" Nightly "));
+        QTest::mouseClick(prompt->saveButton(), Qt::LeftButton);
+        EXPECT_TRUE(prompt->isVisible());
+        EXPECT_TRUE(prompt->problemLabel()->isVisibleTo(prompt));
+        EXPECT_EQ(prompt->problemLabel()->text(), failure);
+        EXPECT_TRUE(prompt->saveButton()->isEnabled());
+        prompt->nameField()->setText(QStringLiteral("Taken"));
+        EXPECT_EQ(prompt->problemLabel()->text(),
+            QStringLiteral("A saved window already uses this name."));
+        EXPECT_FALSE(prompt->saveButton()->isEnabled());
+        prompt->nameField()->setText(QStringLiteral("Nightly"));
+        EXPECT_EQ(prompt->problemLabel()->text(), failure);
+        storeWorks = true;
+        QTest::mouseClick(prompt->saveButton(), Qt::LeftButton);
+    });
+    given = SaveWindowPrompt::ask(asked);
+    EXPECT_EQ(attempts, (QStringList{QStringLiteral("Nightly"), QStringLiteral("Nightly")}));
+    EXPECT_EQ(given, std::optional<QString>(QStringLiteral("Nightly")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 } // namespace
