@@ -16,6 +16,11 @@ struct NewWindowChoiceCase {
     bool globalStream;
 };
 
+void PrintTo(const NewWindowChoiceCase &value, std::ostream *out)
+{
+    *out << value.label;
+}
+
 class NewWindowChoice : public ::testing::TestWithParam<NewWindowChoiceCase> { };
 
 void choose(CoordinatorHarness &h, Choice choice, const QUuid &id)
@@ -87,6 +92,11 @@ struct ExistingChoiceCase {
     Choice choice;
     PendingWindowSource::Kind pending;
 };
+
+void PrintTo(const ExistingChoiceCase &value, std::ostream *out)
+{
+    *out << value.label;
+}
 
 class ExistingWindowChoice : public ::testing::TestWithParam<ExistingChoiceCase> { };
 
@@ -230,6 +240,11 @@ struct CloseCase {
     bool closes;
     bool sheet;
 };
+
+void PrintTo(const CloseCase &value, std::ostream *out)
+{
+    *out << value.label;
+}
 
 class ClosePrompt : public ::testing::TestWithParam<CloseCase> { };
 

@@ -10,6 +10,11 @@ struct LaunchCase {
     int stale;
 };
 
+void PrintTo(const LaunchCase &value, std::ostream *out)
+{
+    *out << value.label;
+}
+
 class LaunchRestore : public ::testing::TestWithParam<LaunchCase> { };
 
 TEST_P(LaunchRestore, OpensTheWindowsOpenAtQuitInListingOrderAndPurgesStaleOnes)
@@ -84,10 +89,16 @@ TEST(LaunchRestoreOrder, ClaimsInTheStoresListingOrder)
 }
 
 struct ScenarioCase {
+    const char *label;
     ProfileScenario scenario;
     const char *name;
     bool globalStream;
 };
+
+void PrintTo(const ScenarioCase &value, std::ostream *out)
+{
+    *out << value.label;
+}
 
 class ProfileLaunch : public ::testing::TestWithParam<ScenarioCase> { };
 
@@ -113,9 +124,19 @@ TEST_P(ProfileLaunch, OpensOneFixedWindowAndLeavesTheStoreAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ProfileLaunch,
-    ::testing::Values(ScenarioCase{ProfileScenario::syntheticLoad, "Profile: Synthetic Load", true},
-        ScenarioCase{ProfileScenario::firehoseUI, "Profile: Firehose UI", true},
-        ScenarioCase{ProfileScenario::blankNoStream, "Profile: Blank (no stream)", false}));
+    ::testing::Values(ScenarioCase{.label = "syntheticLoad",
+                          .scenario = ProfileScenario::syntheticLoad,
+                          .name = "Profile: Synthetic Load",
+                          .globalStream = true},
+        ScenarioCase{.label = "firehoseUI",
+            .scenario = ProfileScenario::firehoseUI,
+            .name = "Profile: Firehose UI",
+            .globalStream = true},
+        ScenarioCase{.label = "blankNoStream",
+            .scenario = ProfileScenario::blankNoStream,
+            .name = "Profile: Blank (no stream)",
+            .globalStream = false}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 TEST(ProfileLaunchFilter, SyntheticLoadReadsTheWholeLogWithTheEmptyBaseFilter)
 {

@@ -65,6 +65,11 @@ struct MergeCase {
     std::optional<bool> reachedEnd;
 };
 
+void PrintTo(const MergeCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class MergePage : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergePage, CutsToTheCapAndSetsTheReachedFlags)
@@ -294,6 +299,11 @@ struct EdgeCase {
     double contentHeight;
     std::optional<LogArchiveAnchor::Kind> anchor;
 };
+
+void PrintTo(const EdgeCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
 class EdgePaging : public ::testing::TestWithParam<EdgeCase> {};
 

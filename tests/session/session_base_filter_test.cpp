@@ -55,6 +55,11 @@ struct RefusalCase {
     std::optional<QString> message; // absent: any message
 };
 
+void PrintTo(const RefusalCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class BaseFilterRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(BaseFilterRefusal, LeavesTheWindowAsItWas)
@@ -130,6 +135,11 @@ struct SummaryCase {
     bool global;
     BaseFilterNavDetail expected;
 };
+
+void PrintTo(const SummaryCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
 class BaseFilterSummary : public ::testing::TestWithParam<SummaryCase> {};
 

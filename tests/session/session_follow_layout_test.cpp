@@ -122,6 +122,11 @@ struct LastVisibleCase {
     std::optional<QString> expected;
 };
 
+void PrintTo(const LastVisibleCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class LastVisibleEntry : public ::testing::TestWithParam<LastVisibleCase> {};
 
 TEST_P(LastVisibleEntry, IsTheNewestEntryTheLaneShows)
@@ -253,6 +258,11 @@ struct DetailCase {
     std::optional<QString> expected;
 };
 
+void PrintTo(const DetailCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class SelectedDetail : public ::testing::TestWithParam<DetailCase> {};
 
 TEST_P(SelectedDetail, ShowsAnEntryOnlyFromTheSelectedLanesShownEntries)
@@ -295,6 +305,11 @@ struct WidthCase {
     double given;
     double stored;
 };
+
+void PrintTo(const WidthCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
 class LaneWidth : public ::testing::TestWithParam<WidthCase> {};
 
@@ -346,6 +361,11 @@ struct MoveCase {
     QList<qint64> expected;      // orders stored on A, B, C afterwards
     bool changes;
 };
+
+void PrintTo(const MoveCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
 class MoveLane : public ::testing::TestWithParam<MoveCase> {};
 

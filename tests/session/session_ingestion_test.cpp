@@ -279,6 +279,11 @@ struct RowCacheCase {
     std::function<void(SessionHarness &, WindowViewModel &, const QUuid &)> change;
 };
 
+void PrintTo(const RowCacheCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class RowCache : public ::testing::TestWithParam<RowCacheCase> {};
 
 TEST_P(RowCache, IsMadeAgainWhenWhatTheLaneShowsChanges)

@@ -134,6 +134,11 @@ struct CommitCase {
     MatchMode expectedMode;
 };
 
+void PrintTo(const CommitCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class CommitEdit : public ::testing::TestWithParam<CommitCase> {};
 
 TEST_P(CommitEdit, SetsModePredicateAndSearchText)

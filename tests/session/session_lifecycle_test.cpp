@@ -13,6 +13,11 @@ struct NormalisationCase {
     bool expectsSave;
 };
 
+void PrintTo(const NormalisationCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class Normalisation : public ::testing::TestWithParam<NormalisationCase> {};
 
 TEST_P(Normalisation, ForcesTheGlobalStreamOnlyForArchivesThatDoNotNarrow)
@@ -98,6 +103,11 @@ struct RenameCase {
     const char *expectedName;
     bool expectedSaved;
 };
+
+void PrintTo(const RenameCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
 class Rename : public ::testing::TestWithParam<RenameCase> {};
 

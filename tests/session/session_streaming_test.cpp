@@ -19,6 +19,11 @@ struct RefusalCase {
     bool starts;
 };
 
+void PrintTo(const RefusalCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class StartRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(StartRefusal, StartsOnlyWhenTheWindowMayStream)
@@ -207,6 +212,11 @@ struct TerminationCase {
     bool expectedPrompt;
 };
 
+void PrintTo(const TerminationCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class Termination : public ::testing::TestWithParam<TerminationCase> {};
 
 TEST_P(Termination, EndOfTheCurrentStreamIsRecorded)
@@ -373,6 +383,11 @@ struct ToggleCase {
     int expectedStarts;
 };
 
+void PrintTo(const ToggleCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
 class TogglePause : public ::testing::TestWithParam<ToggleCase> {};
 
 TEST_P(TogglePause, ActsAsTheLanesPauseButton)
@@ -445,6 +460,11 @@ struct PulseCase {
     qint64 windowToken;
     qint64 laneToken;
 };
+
+void PrintTo(const PulseCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
 class PulseCounters : public ::testing::TestWithParam<PulseCase> {};
 
