@@ -7,7 +7,7 @@ build_dir="${QUILLMERE_BUILD_DIR:-$here/build}"
 
 debian_packages=(
     cmake ninja-build g++ pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev libgl-dev libxkbcommon-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev
     libsimdjson-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-19 libclang-rt-19-dev
@@ -39,8 +39,8 @@ if ((${#missing[@]})); then
     fi
 fi
 
-# Font files and the colour scale package come from npm; they live in the build folder and are
-# never committed.
+# Font files, the colour scale package and the icon set come from npm; they live in the build
+# folder and are never committed.
 npm_dir="$build_dir/npm"
 npm_packages=(
     "@fontsource/ibm-plex-mono@5"
@@ -48,6 +48,7 @@ npm_packages=(
     "@fontsource/dm-sans@5"
     "@fontsource/source-sans-3@5"
     "@radix-ui/colors@3.0.0"
+    "@phosphor-icons/core@2.1.1"
 )
 stamp="$npm_dir/.installed"
 want="${npm_packages[*]}"

@@ -1,0 +1,36 @@
+# The icons the views draw, built into a Qt resource of the UI library under ":/icons/". They come
+# from the Phosphor icon set (MIT licence) that scripts/setup.sh installs with npm; the list of
+# files is the views' own icon table, so only what the views use is bundled. A missing file is
+# left out with a warning, and the icon table test then names it.
+
+function(quillmere_bundle_icons target table)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+    file(STRINGS ${table} lines REGEX "^QUILLMERE_ICON\\(")
+    set(assets ${QUILLMERE_NPM_DIR}/node_modules/@phosphor-icons/core/assets)
+    set(out_dir ${CMAKE_BINARY_DIR}/icons)
+    set(outputs)
+    set(missing)
+    foreach(line IN LISTS lines)
+        if(NOT line MATCHES "\"([a-z]+/[a-z0-9-]+\\.svg)\"\\)")
+            message(FATAL_ERROR "Unreadable icon table line: ${line}")
+        endif()
+        set(file ${CMAKE_MATCH_1})
+        set(src ${assets}/${file})
+        set(dst ${out_dir}/${file})
+        if(EXISTS ${src})
+            add_custom_command(OUTPUT ${dst} COMMAND ${CMAKE_COMMAND} -E copy ${src} ${dst}
+                DEPENDS ${src} VERBATIM)
+            list(APPEND outputs ${dst})
+        else()
+            list(APPEND missing ${file})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES outputs)
+    if(missing)
+        message(WARNING "Icons left out of the application (run scripts/setup.sh): ${missing}")
+    endif()
+    if(outputs)
+        set_source_files_properties(${outputs} PROPERTIES GENERATED TRUE)
+        qt_add_resources(${target} quillmere_icons PREFIX /icons BASE ${out_dir} FILES ${outputs})
+    endif()
+endfunction()
