@@ -1,5 +1,7 @@
 #include "app/LaneChrome.h"
 
+#include "views/style/ViewColors.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
@@ -93,8 +95,7 @@ private:
 
 QColor LaneChrome::chromeGrey(bool dark)
 {
-    const double level = dark ? 0.18 : 0.98;
-    return QColor::fromRgbF(level, level, level, 1.0);
+    return ViewColors::color(NamedColor::windowBackground, dark ? Appearance::dark : Appearance::light);
 }
 
 bool LaneChrome::applicationIsDark()
