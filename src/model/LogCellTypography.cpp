@@ -106,12 +106,6 @@ bool usesMonospacedDesign(LogCellTypographyPreset preset)
     return preset != LogCellTypographyPreset::DmSans && preset != LogCellTypographyPreset::SourceSans3;
 }
 
-void applySize(QFont &font, double logicalPixels)
-{
-    // Sizes are logical pixels; Qt's point sizes assume 96 logical dots per inch.
-    font.setPointSizeF(logicalPixels * 72.0 / 96.0);
-}
-
 LogCellFontSpec systemSpec(LogCellFontSpec::Family family, double size,
                            std::optional<LogFontWeight> weight)
 {
@@ -179,6 +173,12 @@ double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled)
     if (preset != LogCellTypographyPreset::GoogleSansCodeTuned)
         return 0;
     return 0.01 * preferredPointSize(style) * (scaled ? logTextSizeScale() : 1.0);
+}
+
+void setLogicalPixelSize(QFont &font, double logicalPixels)
+{
+    // Qt's point sizes assume 96 logical dots per inch; setPixelSize would round to whole pixels.
+    font.setPointSizeF(logicalPixels * 72.0 / 96.0);
 }
 
 double preferredPointSize(LogTextStyle style)
@@ -333,7 +333,7 @@ QFont toQFont(const LogCellFontSpec &spec)
     }
     if (spec.family != LogCellFontSpec::Family::Face)
         font.setWeight(QFont::Weight(weightValue(spec.weight.value_or(LogFontWeight::Regular))));
-    applySize(font, spec.size);
+    setLogicalPixelSize(font, spec.size);
     if (spec.glyphScale != 1.0)
         font.setStretch(qRound(spec.glyphScale * 100));
     return font;

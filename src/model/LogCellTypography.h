@@ -65,6 +65,8 @@ double glyphScale(LogCellTypographyPreset preset);
 double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled);
 
 double preferredPointSize(LogTextStyle style);
+// Sizes throughout are logical pixels, fractions kept.
+void setLogicalPixelSize(QFont &font, double logicalPixels);
 // 0.9, 1.0 or 1.15 from "quillmere.logTextSize", read anew on every call.
 double logTextSizeScale();
 // The same from a stored value: "extraLarge" is large, anything unknown or absent medium.
