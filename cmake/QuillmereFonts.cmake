@@ -4,6 +4,8 @@
 # latin-ext file: the two are merged into one face, since Qt keeps a single file per family and
 # style. A face whose sources are missing is left out, and the registration at launch reports it.
 
+include(${CMAKE_CURRENT_LIST_DIR}/QuillmereAssets.cmake)
+
 if(NOT QUILLMERE_NPM_DIR)
     if(EXISTS ${CMAKE_BINARY_DIR}/npm/node_modules)
         set(default_npm_dir ${CMAKE_BINARY_DIR}/npm)
@@ -72,11 +74,6 @@ function(quillmere_bundle_fonts target)
             list(APPEND missing ${name})
         endif()
     endforeach()
-    if(missing)
-        message(WARNING "Fonts left out of the application (run scripts/setup.sh): ${missing}")
-    endif()
-    if(outputs)
-        set_source_files_properties(${outputs} PROPERTIES GENERATED TRUE)
-        qt_add_resources(${target} quillmere_fonts PREFIX /fonts BASE ${out_dir} FILES ${outputs})
-    endif()
+    quillmere_add_asset_resource(${target} quillmere_fonts /fonts ${out_dir} Fonts
+        OUTPUTS ${outputs} MISSING ${missing})
 endfunction()

@@ -3,6 +3,8 @@
 # files is the views' own icon table, so only what the views use is bundled. A missing file is
 # left out with a warning, and the icon table test then names it.
 
+include(${CMAKE_CURRENT_LIST_DIR}/QuillmereAssets.cmake)
+
 function(quillmere_bundle_icons target table)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
     file(STRINGS ${table} lines REGEX "^QUILLMERE_ICON\\(")
@@ -26,11 +28,13 @@ function(quillmere_bundle_icons target table)
         endif()
     endforeach()
     list(REMOVE_DUPLICATES outputs)
-    if(missing)
-        message(WARNING "Icons left out of the application (run scripts/setup.sh): ${missing}")
+    # The icon set's licence travels with its files.
+    set(licence ${assets}/../LICENSE)
+    if(outputs AND EXISTS ${licence})
+        add_custom_command(OUTPUT ${out_dir}/LICENSE
+            COMMAND ${CMAKE_COMMAND} -E copy ${licence} ${out_dir}/LICENSE DEPENDS ${licence} VERBATIM)
+        list(APPEND outputs ${out_dir}/LICENSE)
     endif()
-    if(outputs)
-        set_source_files_properties(${outputs} PROPERTIES GENERATED TRUE)
-        qt_add_resources(${target} quillmere_icons PREFIX /icons BASE ${out_dir} FILES ${outputs})
-    endif()
+    quillmere_add_asset_resource(${target} quillmere_icons /icons ${out_dir} Icons
+        OUTPUTS ${outputs} MISSING ${missing})
 endfunction()
