@@ -206,8 +206,12 @@ void SheetHost::removeSheet(std::size_t index, SheetDismissal reason)
     }
     // The sheet is out of the stack before its cancel runs, so a cancel that presents or
     // dismisses sheets sees the stack as the user does.
+    const QPointer<SheetHost> self(this);
     if (reason == SheetDismissal::byUser && sheet.options.onCancel)
         sheet.options.onCancel();
+    // A cancel may close the window, and the host with it.
+    if (!self)
+        return;
     emit dismissed(sheet.panel, reason);
     if (stack.empty()) {
         setPresenting(false);

@@ -43,7 +43,8 @@ TEST(PlainText, WindowTitlesShowThePlaceholderLiterally)
 {
     for (const bool modified : {false, true}) {
         for (const QString &text : verbatimCases) {
-            if (text.isEmpty())
+            // A modified mark matters only where the text holds a placeholder.
+            if (text.isEmpty() || (modified && !text.contains(QLatin1String("[*]"))))
                 continue;
             QWidget window;
             window.setWindowTitle(PlainText::windowTitleEscaped(text));

@@ -216,6 +216,18 @@ TEST(SheetHost, OnlyTheUsersDismissalRunsTheCancel)
     delete stranger.widget;
 }
 
+TEST(SheetHost, ACancelMayCloseTheWindowWithItsHost)
+{
+    auto *window = new QWidget;
+    auto *host = new SheetHost(window);
+    QPointer<SheetHost> alive(host);
+    Panel a;
+    host->present(a.widget, {[window] { delete window; }, true});
+    window->show();
+    host->dismiss(a.widget, SheetDismissal::byUser);
+    EXPECT_TRUE(alive.isNull());
+}
+
 TEST(SheetHost, TheWindowsShortcutsAreBlockedBeneathASheetExceptQuit)
 {
     Window w;
