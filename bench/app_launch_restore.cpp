@@ -2,16 +2,24 @@
 // stale (neither saved nor open at quit), through the real store on disk. Measured: from the
 // coordinator's construction to the first launch window's session registered, which includes
 // the purge of the stale files, the legacy renames and the listing of the windows open at quit.
+//
+// SavedWindowsLaunch: the whole application launching with that many saved windows open at
+// quit, each shown as a Qt window (offscreen) with its menus, until the event loop has nothing
+// left to do. Every reopened saved window changes the list that each File menu shows.
 #include "BenchSupport.h"
 #include "app/AppCoordinator.h"
+#include "app/QuillmereAppDelegate.h"
+#include "app/QuillmereApplication.h"
 #include "session/Scheduler.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"
 #include "storage/WindowStateStore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -99,9 +107,53 @@ void BM_StoreListing(benchmark::State &state)
 }
 BENCHMARK(BM_StoreListing)->Arg(500)->ArgNames({"documents"})->Unit(benchmark::kMillisecond);
 
+void BM_SavedWindowsLaunch(benchmark::State &state)
+{
+    const int windows = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir home;
+        const QString sessions = home.filePath(QStringLiteral("sessions"));
+        {
+            WindowStateStore seeding(sessions);
+            for (int i = 0; i < windows; ++i)
+                (void)seeding.save(documentNumbered(i + 1, true, true));
+        }
+        QuillmereApplication::Setup setup;
+        setup.storeFolder = sessions;
+        setup.defaultsFile = home.filePath(QStringLiteral("defaults.json"));
+        setup.launch = LaunchEnvironment{};
+        setup.exit = [](int) {};
+
+        QElapsedTimer timer;
+        timer.start();
+        auto app = std::make_unique<QuillmereApplication>(std::move(setup));
+        app->delegate().finishLaunching();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["open"] = double(app->coordinator().open().windowIDs().size());
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_SavedWindowsLaunch)
+    ->Arg(25)
+    ->Arg(100)
+    ->Arg(200)
+    ->ArgNames({"savedWindows"})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return BenchSupport::runWithApplication(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows are measured, not their live streams.
+    qputenv("QUILLMERE_DISABLE_STREAMING", "1");
+    // The updater and the shared settings must not read the user's own configuration.
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    return BenchSupport::runWithApplication<QApplication>(argc, argv);
 }

@@ -98,7 +98,7 @@ void fillDefaults(QuillmereApplication::Dialogs &dialogs)
 struct QuillmereApplication::Parts {
     QuillmereApplication::Dialogs dialogs;
     std::unique_ptr<WindowStateStore> ownStore;
-    WindowStateStore *store = nullptr;
+    WindowStateStoreProtocol *store = nullptr;
     std::unique_ptr<UserDefaults> ownDefaults;
     std::unique_ptr<AppSettings> ownSettings;
     AppSettings *settings = nullptr;
@@ -125,7 +125,9 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
     p.dialogs = std::move(setup.dialogs);
     fillDefaults(p.dialogs);
 
-    if (setup.storeFolder.isEmpty()) {
+    if (setup.store) {
+        p.store = setup.store;
+    } else if (setup.storeFolder.isEmpty()) {
         p.store = &WindowStateStore::shared();
     } else {
         p.ownStore = std::make_unique<WindowStateStore>(setup.storeFolder);

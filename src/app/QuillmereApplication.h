@@ -48,6 +48,8 @@ public:
     struct Setup {
         // The folder of the window documents; the application's own store when empty.
         QString storeFolder;
+        // A store to use instead of a folder's; it must outlive the application.
+        WindowStateStoreProtocol *store = nullptr;
         // The defaults file behind the settings; the standard defaults when empty.
         QString defaultsFile;
         Dialogs dialogs;

@@ -81,8 +81,13 @@ void ShellMenus::populate(QMenuBar *menuBar)
 
     std::erase_if(savedWindowMenus, [](const QPointer<QMenu> &menu) { return menu.isNull(); });
     savedWindowMenus.emplace_back(saved);
-    connect(saved, &QMenu::aboutToShow, this, [this, saved] { rebuildSavedWindows(saved); });
-    rebuildSavedWindows(saved);
+    // Opening a menu is one reading, whatever changed on disk meanwhile.
+    connect(saved, &QMenu::aboutToShow, this, &ShellMenus::refreshSavedWindows);
+    // A pending refresh fills this menu too; until then it shows the list as last read.
+    if (!savedEntries && !refreshPending)
+        refreshSavedWindows();
+    else
+        fillSavedWindows(saved);
 }
 
 void ShellMenus::addShortcutsTo(QWidget *window)
@@ -92,12 +97,33 @@ void ShellMenus::addShortcutsTo(QWidget *window)
 
 void ShellMenus::savedWindowsChanged()
 {
-    std::erase_if(savedWindowMenus, [](const QPointer<QMenu> &menu) { return menu.isNull(); });
-    for (const QPointer<QMenu> &menu : savedWindowMenus)
-        rebuildSavedWindows(menu);
+    if (refreshPending)
+        return;
+    refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending)
+                refreshSavedWindows();
+        },
+        Qt::QueuedConnection);
 }
 
-void ShellMenus::rebuildSavedWindows(QMenu *menu)
+void ShellMenus::refreshSavedWindows()
+{
+    refreshPending = false;
+    std::vector<SavedWindowMenuEntry> entries;
+    if (file.recentSavedWindows)
+        entries = file.recentSavedWindows(savedWindowLimit);
+    if (entries.size() > std::size_t(savedWindowLimit))
+        entries.resize(savedWindowLimit);
+    savedEntries = std::move(entries);
+    std::erase_if(savedWindowMenus, [](const QPointer<QMenu> &menu) { return menu.isNull(); });
+    for (const QPointer<QMenu> &menu : savedWindowMenus)
+        fillSavedWindows(menu);
+}
+
+void ShellMenus::fillSavedWindows(QMenu *menu)
 {
     // The shared "All Saved Windows…" action must survive the clearing; per-window items go.
     for (QAction *action : menu->actions()) {
@@ -106,12 +132,8 @@ void ShellMenus::rebuildSavedWindows(QMenu *menu)
             delete action;
     }
 
-    std::vector<SavedWindowMenuEntry> entries;
-    if (file.recentSavedWindows)
-        entries = file.recentSavedWindows(savedWindowLimit);
-    if (entries.size() > std::size_t(savedWindowLimit))
-        entries.resize(savedWindowLimit);
-
+    const std::vector<SavedWindowMenuEntry> none;
+    const std::vector<SavedWindowMenuEntry> &entries = savedEntries ? *savedEntries : none;
     for (const SavedWindowMenuEntry &entry : entries) {
         QAction *item = menu->addAction(menuItemText(entry.name));
         item->setData(entry.id);

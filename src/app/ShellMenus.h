@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -42,8 +43,10 @@ struct ApplicationCommandHandlers {
 
 // The menus every log window carries, since Linux has no application menu bar of its own: the
 // application menu and the File menu. The actions are shared by all windows; each window gets
-// its own menus holding them. The "Open Saved Window" submenus are built again whenever the
-// list of saved windows may have changed and each time one is about to show.
+// its own menus holding them. The saved windows of the "Open Saved Window" submenus are read
+// once per change of their list, on the next turn of the event loop, so that many changes in a
+// row (a launch reopening saved windows) cost one reading, not one per change and per window;
+// and once whenever one of them is about to show.
 class ShellMenus final : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +62,8 @@ public:
     // Makes the shortcuts work in a window that shows no menus (the settings window).
     void addShortcutsTo(QWidget *window);
 
-    // The saved windows were added, removed, renamed or reopened.
+    // The saved windows were added, removed, renamed or reopened: every submenu shows the new
+    // list from the next turn of the event loop on, or when it is about to show, if sooner.
     void savedWindowsChanged();
 
     // A user-chosen name as a menu item text shows it: "&" is not a mnemonic and a tab does not
@@ -78,7 +82,8 @@ public:
 
 private:
     QAction *makeAction(const QString &title, std::function<void()> handler);
-    void rebuildSavedWindows(QMenu *menu);
+    void refreshSavedWindows();
+    void fillSavedWindows(QMenu *menu);
 
     WindowFileCommandHandlers file;
     QAction *newWindow;
@@ -92,6 +97,9 @@ private:
     QAction *quit;
     QAction *checkForUpdates;
     std::vector<QPointer<QMenu>> savedWindowMenus;
+    // The list the submenus show; none until it is first needed.
+    std::optional<std::vector<SavedWindowMenuEntry>> savedEntries;
+    bool refreshPending = false;
 };
 
 namespace ShellMenuTexts {

@@ -29,6 +29,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,8 @@ struct Launch {
     // Ends the event loop as the application does, for tests that run it.
     bool exitEndsEventLoop = false;
     std::unique_ptr<QuillmereApplication> app;
+    // Used instead of the store over `storeFolder` when set.
+    WindowStateStoreProtocol *store = nullptr;
 
     QString storeFolder() const { return home.filePath(QStringLiteral("sessions")); }
 
@@ -82,6 +85,7 @@ struct Launch {
         app.reset();
         QuillmereApplication::Setup setup;
         setup.storeFolder = storeFolder();
+        setup.store = store;
         setup.defaultsFile = home.filePath(QStringLiteral("defaults.json"));
         setup.dialogs.saveAlert = [this](const QString &name) {
             alertNames.append(name);
@@ -306,6 +310,61 @@ TEST(QuillmereApplication, LaunchWithStoredDocumentsBringsBackTheWindowsOpenAtQu
     // A saved window not open at quit stays on disk, closed.
     EXPECT_FALSE(l.open().isRegistered(closed.id));
     EXPECT_TRUE(l.stored(closed.id).has_value());
+}
+
+// The documents of the store over a folder, counting how many it reads and decodes.
+class CountingStore final : public WindowStateStoreProtocol {
+public:
+    explicit CountingStore(const QString &folder) : files(folder) {}
+
+    std::optional<WindowState> load(const QUuid &id) const override
+    {
+        ++decoded;
+        return files.load(id);
+    }
+    QList<StoredWindowState> loadStored() const override
+    {
+        QList<StoredWindowState> documents = files.loadStored();
+        decoded += int(documents.size());
+        return documents;
+    }
+    QList<QUuid> storedWindowIDs() const override { return files.storedWindowIDs(); }
+    std::expected<void, StoreError> save(const WindowState &document) override
+    {
+        return files.save(document);
+    }
+    std::expected<void, StoreError> remove(const QUuid &id) override { return files.remove(id); }
+
+    mutable int decoded = 0;
+
+private:
+    WindowStateStore files;
+};
+
+// Every restored saved window changes the list that the File menus show; reading that list
+// for every change and every menu made a launch cost the cube of the windows.
+TEST(QuillmereApplication, LaunchReadsTheDocumentsInProportionToTheRestoredSavedWindows)
+{
+    std::map<int, int> decodedAtLaunch;
+    for (const int windows : {8, 16}) {
+        Launch l;
+        CountingStore counting(l.storeFolder());
+        for (int i = 0; i < windows; ++i)
+            l.put(storedDocument(QStringLiteral("Saved %1").arg(i), true, true));
+        l.store = &counting;
+        l.launch();
+        ASSERT_EQ(l.visibleWindowIDs().size(), windows);
+        decodedAtLaunch[windows] = counting.decoded;
+        // The menus still list the saved windows (at most ten) once the launch has settled.
+        QMenu *menu = savedWindowsMenu(l.visibleWindowIDs().back());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(shownItems(menu).size(), std::min(windows, 10) + 1) << windows;
+        l.app.reset();
+    }
+    // Twice the windows: about twice the reading (the cubic launch read eight times as much).
+    EXPECT_LE(decodedAtLaunch[16], decodedAtLaunch[8] * 5 / 2)
+        << decodedAtLaunch[8] << " documents read for 8 windows, " << decodedAtLaunch[16]
+        << " for 16";
 }
 
 // Each File command, chosen in a window's menu, acts on the active log window,

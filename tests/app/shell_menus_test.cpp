@@ -1,6 +1,7 @@
 #include "app/ShellMenus.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -125,6 +126,7 @@ TEST(ShellMenus, OpenSavedWindowListsTheRecentOnesOrAPlaceholder)
     for (int i = 0; i < 12; ++i)
         h.saved.push_back({QUuid::createUuid(), QStringLiteral("Saved %1").arg(i)});
     h.menus->savedWindowsChanged();
+    QCoreApplication::processEvents();
     const auto items = shape(saved);
     ASSERT_EQ(items.size(), 12u); // ten windows, a separator and "All Saved Windows…"
     EXPECT_EQ(items.front(), QStringLiteral("Saved 0"));
@@ -135,6 +137,35 @@ TEST(ShellMenus, OpenSavedWindowListsTheRecentOnesOrAPlaceholder)
     EXPECT_EQ(h.opened, std::vector<QUuid>{h.saved[3].id});
     saved->actions().back()->trigger();
     EXPECT_EQ(h.calls, std::vector<QString>{"manageSavedWindows"});
+}
+
+TEST(ShellMenus, ManyChangesOfTheSavedWindowsAreReadOnceForAllMenus)
+{
+    MenuHarness h;
+    std::vector<std::unique_ptr<QMenuBar>> bars;
+    for (int window = 0; window < 5; ++window) {
+        bars.push_back(std::make_unique<QMenuBar>());
+        h.menus->populate(bars.back().get());
+        // As a launch does: each reopened saved window changes the list.
+        h.saved.push_back({QUuid::createUuid(), QStringLiteral("Saved %1").arg(window)});
+        h.menus->savedWindowsChanged();
+    }
+    EXPECT_EQ(h.limitsAsked.size(), 1u) << "only the first menu reads at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.limitsAsked.size(), 2u);
+    for (const auto &bar : bars) {
+        EXPECT_EQ(shape(submenu(bar->actions()[1]->menu(), "Open Saved Window")).size(), 7u)
+            << "five windows, a separator and \"All Saved Windows…\"";
+    }
+
+    // A menu opened before the next turn reads the new list, and the pending refresh does not.
+    h.saved.clear();
+    h.menus->savedWindowsChanged();
+    QMenu *first = submenu(bars.front()->actions()[1]->menu(), "Open Saved Window");
+    emit first->aboutToShow();
+    EXPECT_EQ(shape(first), (std::vector<QString>{"No saved windows(off)", "-", "All Saved Windows…"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.limitsAsked.size(), 3u);
 }
 
 TEST(ShellMenus, SavedWindowNamesShowAsTyped)
@@ -166,6 +197,7 @@ TEST(ShellMenus, EachWindowHasItsOwnMenusOverSharedActions)
     first.reset();
     h.saved = {{QUuid::createUuid(), QStringLiteral("Kept")}};
     h.menus->savedWindowsChanged();
+    QCoreApplication::processEvents();
     EXPECT_EQ(submenu(second.actions()[1]->menu(), "Open Saved Window")->actions().front()->text(),
               QStringLiteral("Kept"));
 
