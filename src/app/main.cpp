@@ -1,3 +1,4 @@
+#include "app/LaunchFailureNotice.h"
 #include "app/QuillmereAppDelegate.h"
 #include "app/QuillmereApplication.h"
 #include "app/SingleInstanceGuard.h"
@@ -19,16 +20,12 @@ int main(int argc, char **argv)
     if (!signalForwarder)
         std::fprintf(stderr, "quillmere: %s\n", qPrintable(signalForwarder.error().message));
 
-    // One running instance per store: a second launch hands over and ends here.
+    // One running instance per store: a second launch hands over and ends here, and so does a
+    // launch that cannot use the store, once it has said why.
     SingleInstanceGuard guard(
         SingleInstanceGuard::lockFilePathForStore(WindowStateStore::shared().folderPath()));
-    const auto claim = guard.claim();
-    if (!claim) {
-        std::fprintf(stderr, "quillmere: %s\n", qPrintable(claim.error().message));
-        return 1;
-    }
-    if (*claim == SingleInstanceGuard::Outcome::handedOver)
-        return 0;
+    if (const auto status = claimStoreOrExit(guard, LaunchFailureNotice::forThisProcess()))
+        return *status;
 
     QuillmereApplication quillmere({});
     quillmere.followSingleInstance(guard);

@@ -1,15 +1,21 @@
+#include "app/LaunchFailureNotice.h"
 #include "app/SingleInstanceGuard.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,7 +117,41 @@ TEST(SingleInstanceGuard, HolderThatDoesNotAnswerIsAFailureNotASharedStore)
 
     const Claim claim = claimFromAnotherLaunch(store.lockPath(), 300ms);
     ASSERT_FALSE(claim.has_value());
-    EXPECT_FALSE(claim.error().message.isEmpty());
+    // The user is told which store is busy and which lock file its holder keeps.
+    EXPECT_TRUE(claim.error().message.contains(store.dir.filePath("sessions")))
+        << claim.error().message.toStdString();
+    EXPECT_TRUE(claim.error().message.contains(store.lockPath()));
+}
+
+// A lock file that no running process holds has no owner to hand over to, whatever it says: a
+// crash or a full disk while it was written leaves it empty or half written.
+TEST(SingleInstanceGuard, LockFileWithoutALiveOwnerIsTakenOverWhateverItHolds)
+{
+    const QByteArray ownRecord = QByteArray::number(qint64(::getpid())) + '\n'
+                                 + QCoreApplication::applicationName().toUtf8() + '\n'
+                                 + QSysInfo::machineHostName().toUtf8() + '\n';
+    const struct {
+        const char *what;
+        QByteArray content;
+    } cases[] = {
+        {"empty", {}},
+        {"garbage", QByteArray("\x00\xff\xfe not a lock record\n", 24)},
+        {"a live process that holds no lock", ownRecord},
+    };
+    for (const auto &c : cases) {
+        StoreFolder store;
+        QDir().mkpath(QFileInfo(store.lockPath()).absolutePath());
+        QFile planted(store.lockPath());
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write(c.content);
+        planted.close();
+
+        SingleInstanceGuard next(store.lockPath());
+        const Claim claim = next.claim(2s);
+        ASSERT_TRUE(claim.has_value()) << c.what << ": " << claim.error().message.toStdString();
+        EXPECT_EQ(*claim, Outcome::primary) << c.what;
+        EXPECT_EQ(claimFromAnotherLaunch(store.lockPath()), Outcome::handedOver) << c.what;
+    }
 }
 
 TEST(SingleInstanceGuard, OnlyAReopenRequestReopens)
@@ -135,16 +175,91 @@ TEST(SingleInstanceGuard, OnlyAReopenRequestReopens)
     EXPECT_EQ(reopened.count(), 0);
 }
 
-TEST(SingleInstanceGuard, UnusableLockLocationIsAFailure)
+TEST(SingleInstanceGuard, StoreThatCannotBeUsedIsAFailureNamingItsFolderAndLockFile)
+{
+    struct Case {
+        const char *what;
+        // Spoils `sessions` in `dir`.
+        std::function<void(const QTemporaryDir &dir)> spoil;
+        bool needsNonRoot = false;
+    };
+    const Case cases[] = {
+        {"a file where the folder goes",
+         [](const QTemporaryDir &dir) {
+             QFile blocker(dir.filePath("sessions"));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         }},
+        {"a folder where the lock file goes",
+         [](const QTemporaryDir &dir) {
+             ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(
+                 SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions"))).filePath()));
+         }},
+        {"a read-only folder",
+         [](const QTemporaryDir &dir) {
+             ASSERT_TRUE(QDir(dir.path()).mkdir("sessions"));
+             QFile::setPermissions(dir.filePath("sessions"),
+                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        if (c.needsNonRoot && ::geteuid() == 0)
+            continue; // the superuser writes to read-only folders
+        QTemporaryDir dir;
+        c.spoil(dir);
+        const QString lockPath = SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions"));
+        SingleInstanceGuard guard(lockPath);
+        const Claim claim = guard.claim(100ms);
+        QFile::setPermissions(dir.filePath("sessions"), QFileDevice::ReadOwner
+                                                            | QFileDevice::WriteOwner
+                                                            | QFileDevice::ExeOwner);
+        ASSERT_FALSE(claim.has_value()) << c.what;
+        EXPECT_FALSE(guard.isPrimary()) << c.what;
+        EXPECT_TRUE(claim.error().message.contains(dir.filePath("sessions"))) << c.what;
+        EXPECT_TRUE(claim.error().message.contains(lockPath))
+            << c.what << ": " << claim.error().message.toStdString();
+    }
+}
+
+// A user who started the application from the desktop never sees standard error: the reason
+// also comes in a message box, and the launch ends once it is dismissed.
+TEST(LaunchFailureNotice, AStoreThatCannotBeUsedIsShownAndEndsTheLaunch)
 {
     QTemporaryDir dir;
-    QFile blocker(dir.filePath("file"));
+    QFile blocker(dir.filePath("sessions"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SingleInstanceGuard guard(dir.filePath("file/sessions/lock"));
-    const Claim claim = guard.claim(100ms);
-    ASSERT_FALSE(claim.has_value());
-    EXPECT_FALSE(guard.isPrimary());
+    QStringList written;
+    QStringList shown;
+    LaunchFailureNotice notice;
+    notice.writeError = [&](const QString &message) { written.append(message); };
+    notice.showMessage = [&](const QString &title, const QString &message) {
+        shown.append(title + u'|' + message);
+    };
+
+    SingleInstanceGuard unusable(SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions")));
+    EXPECT_EQ(claimStoreOrExit(unusable, notice), std::optional(1));
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].contains(dir.filePath("sessions")));
+    EXPECT_EQ(shown, QStringList{LaunchFailureNotice::title + u'|' + written[0]});
+
+    // A launch that can go on or hand over tells nobody anything.
+    StoreFolder store;
+    SingleInstanceGuard first(store.lockPath());
+    EXPECT_EQ(claimStoreOrExit(first, notice), std::nullopt);
+    std::optional<int> second;
+    std::atomic<bool> done = false;
+    std::unique_ptr<QThread> launch(QThread::create([&] {
+        SingleInstanceGuard guard(store.lockPath());
+        second = claimStoreOrExit(guard, notice);
+        done = true;
+    }));
+    launch->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+    launch->wait();
+    EXPECT_EQ(second, std::optional(0));
+    EXPECT_EQ(written.size(), 1);
+    EXPECT_EQ(shown.size(), 1);
 }
 
 } // namespace
