@@ -1,6 +1,7 @@
 #include "app/UpdateFeedFetcher.h"
 
-#include <QFile>
+#include "storage/RegularFile.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,17 +20,15 @@ void StandardUpdateFeedFetcher::fetch(const QUrl &url, QObject *context,
                                       std::function<void(Result)> done)
 {
     if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly)) {
-            done(std::unexpected(UpdateFeedError{file.errorString()}));
+        // Read on the main thread, so it must not wait: a FIFO or a device at the path is refused.
+        auto bytes = RegularFile::read(url.toLocalFile(), maximumFeedSize);
+        if (!bytes) {
+            done(std::unexpected(bytes.error().kind == RegularFile::ReadError::Kind::tooLarge
+                                     ? tooLarge()
+                                     : UpdateFeedError{bytes.error().message}));
             return;
         }
-        QByteArray bytes = file.read(maximumFeedSize + 1);
-        if (bytes.size() > maximumFeedSize) {
-            done(std::unexpected(tooLarge()));
-            return;
-        }
-        done(std::move(bytes));
+        done(std::move(*bytes));
         return;
     }
 

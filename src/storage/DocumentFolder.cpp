@@ -1,6 +1,7 @@
 #include "storage/DocumentFolder.h"
 
 #include "storage/AtomicFile.h"
+#include "storage/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,15 +91,12 @@ std::optional<QString> DocumentFolder::existingFile(const QUuid &id) const
     return paths.front();
 }
 
-std::optional<QByteArray> DocumentFolder::readFile(const QString &filePath)
+std::expected<QByteArray, QString> DocumentFolder::readFile(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    auto bytes = RegularFile::read(filePath, maximumDocumentSize);
+    if (!bytes)
+        return std::unexpected(bytes.error().message);
+    return std::move(*bytes);
 }
 
 std::optional<QByteArray> DocumentFolder::read(const QUuid &id) const
@@ -106,7 +104,10 @@ std::optional<QByteArray> DocumentFolder::read(const QUuid &id) const
     const auto file = existingFile(id);
     if (!file)
         return std::nullopt;
-    return readFile(*file);
+    auto bytes = readFile(*file);
+    if (!bytes)
+        return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::expected<void, StoreError> DocumentFolder::write(const QUuid &id, const QByteArray &bytes) const
@@ -163,7 +164,8 @@ void DocumentFolder::copyFromOlderFolder(const QString &olderFolder) const
     if (!older.exists())
         return;
     for (const QFileInfo &info : older.entryInfoList(everyEntry, QDir::Name)) {
-        if (info.suffix() != u"json")
+        // Copying reads the file: anything but a regular one might never end.
+        if (info.suffix() != u"json" || !info.isFile())
             continue;
         // QFile::copy refuses an existing target: such an item is skipped.
         QFile::copy(info.filePath(), current.filePath(info.fileName()));

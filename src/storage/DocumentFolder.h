@@ -47,7 +47,12 @@ public:
     // The file holding that window's document, canonical name first; none when there is none.
     std::optional<QString> existingFile(const QUuid &id) const;
     std::optional<QByteArray> read(const QUuid &id) const;
-    static std::optional<QByteArray> readFile(const QString &filePath);
+    // A document file's bytes, or why it cannot be read. Only a regular file of at most
+    // `maximumDocumentSize` bytes is read, and opening never waits: a FIFO named like a document
+    // would otherwise hold the launch until something writes to it.
+    static std::expected<QByteArray, QString> readFile(const QString &filePath);
+
+    static constexpr qint64 maximumDocumentSize = 16 * 1024 * 1024;
 
     // Writes through a temporary file that is moved into place, so the previous file stays
     // whole when writing fails. Does not create the folder.

@@ -1,6 +1,7 @@
 #include "storage/UserDefaults.h"
 
 #include "storage/AtomicFile.h"
+#include "storage/RegularFile.h"
 #include "storage/StoragePaths.h"
 
 #include <QDir>
@@ -136,12 +137,14 @@ void UserDefaults::refreshLocked()
     values.clear();
     if (!stamp.exists)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto read = RegularFile::read(path, maximumFileSize);
+    if (!read) {
         // Unreadable is not corrupt: the content may be fine, so a write must not move it away.
+        // Too large is, but it is kept aside all the same.
+        fileIsCorrupt = read.error().kind == RegularFile::ReadError::Kind::tooLarge;
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     if (bytes.trimmed().isEmpty())
         return;
     auto decoded = decode(bytes);

@@ -32,11 +32,15 @@ struct DefaultsWriteError {
 // again only when it changed, so edits by other programs are seen at the next read. Every write
 // re-reads the file, changes only its own key and writes the whole object atomically, so values
 // that someone else wrote meanwhile are kept. A file that is not a JSON object reads as empty;
-// before it is replaced by a write it is kept beside the file as "<name>.corrupt".
+// before it is replaced by a write it is kept beside the file as "<name>.corrupt". So is a file
+// larger than `maximumFileSize`, which is not read. Anything but a regular file at the path
+// (a FIFO, a device) is not read either, and reads as empty.
 //
 // Thread-safe; the application uses it from the main thread.
 class UserDefaults {
 public:
+    static constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
+
     explicit UserDefaults(QString filePath);
 
     const QString &filePath() const { return path; }

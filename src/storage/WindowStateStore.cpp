@@ -188,8 +188,7 @@ QList<StoredWindowState> WindowStateStore::loadStored(QList<LoadFailure> &failur
     std::vector<std::expected<WindowState, QString>> results(entries.size());
     auto decodeOne = [&](size_t i) {
         const auto bytes = DocumentFolder::readFile(entries[i].filePath);
-        results[i] = bytes ? WindowState::decode(*bytes)
-                           : std::unexpected(QStringLiteral("The file could not be read."));
+        results[i] = bytes ? WindowState::decode(*bytes) : std::unexpected(bytes.error());
     };
     // Reading and decoding every document is the launch's longest wait on the main thread, so
     // the files are shared out among a few threads; the caller still waits for all of them and

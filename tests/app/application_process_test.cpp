@@ -1,3 +1,5 @@
+#include "support/FifoTrap.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -6,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -120,6 +123,32 @@ TEST_F(ApplicationProcess, SecondLaunchHandsOverAndEnds)
     // A window is visible, so the hand-over opens nothing new.
     EXPECT_EQ(documents().size(), 1);
     terminate(first, SIGTERM);
+}
+
+// FIFOs where files belong: a document named like one in the store and the update feed the
+// defaults name. Neither may hold the launch nor keep the main thread from a termination signal.
+TEST_F(ApplicationProcess, FifosInPlaceOfFilesNeitherHoldTheLaunchNorTheSignals)
+{
+    QDir().mkpath(sessionsFolder());
+    FifoTrap document(sessionsFolder() + QStringLiteral("/") + QUuid::createUuid()
+                          .toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json"));
+    const QString config = home.filePath(QStringLiteral("config/co.brindlework.quillmere"));
+    QDir().mkpath(config);
+    FifoTrap feed(home.filePath(QStringLiteral("feed")));
+    ASSERT_TRUE(document.made() && feed.made());
+    QFile defaults(config + QStringLiteral("/defaults.json"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write(QJsonDocument(QJsonObject{{QStringLiteral("quillmere.updateFeedURL"),
+                                              home.filePath(QStringLiteral("feed"))}})
+                       .toJson());
+    defaults.close();
+
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(eventually([&] { return launched(); }));
+    terminate(app, SIGTERM);
+    EXPECT_FALSE(document.sprung()) << "the launch waited on the FIFO document";
+    EXPECT_FALSE(feed.sprung()) << "the update check waited on the FIFO feed";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/UpdateFeedFetcher.h"
 #include "app/UpdateUserInterface.h"
 
+#include "support/FifoTrap.h"
 #include "support/MemoryDefaults.h"
 
 #include <QCoreApplication>
@@ -267,6 +268,25 @@ TEST(FeedUpdater, FailedChecksTellTheUserWhy)
     missing.updater->checkForUpdates();
     ASSERT_EQ(missing.ui.notices.size(), 1u);
     EXPECT_EQ(missing.ui.notices[0].text, FeedUpdater::failedText);
+}
+
+// The check runs on the main thread: a feed path that names no regular file must not make it
+// wait (a FIFO waits for a writer, a device may never end).
+TEST(FeedUpdater, AFeedPathThatIsNoRegularFileFailsAtOnce)
+{
+    FeedHarness fifoFeed;
+    FifoTrap fifo(fifoFeed.feedPath());
+    ASSERT_TRUE(fifo.made());
+    for (const QString &path : {fifoFeed.feedPath(), QStringLiteral("/dev/zero")}) {
+        FeedHarness h;
+        h.defaults.setString(FeedUpdater::feedKey, path);
+        h.updater->checkForUpdates();
+        ASSERT_EQ(h.ui.notices.size(), 1u) << path.toStdString();
+        EXPECT_EQ(h.ui.notices[0].text, FeedUpdater::failedText);
+        EXPECT_TRUE(h.ui.notices[0].detail.contains(QStringLiteral("not a regular file")))
+            << h.ui.notices[0].detail.toStdString();
+    }
+    EXPECT_FALSE(fifo.sprung()) << "the check waited on the FIFO";
 }
 
 // A one-shot web server on the loopback interface that answers every request with `body`.

@@ -1,7 +1,9 @@
 #include "storage/UserDefaults.h"
+#include "support/FifoTrap.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,30 @@ TEST_F(UserDefaultsTest, CorruptFileReadsEmptyAndIsKeptAsideBeforeAWrite)
     QFile backup(path() + ".corrupt");
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(backup.readAll(), corrupt);
+    EXPECT_TRUE(UserDefaults(path()).boolean("k"));
+}
+
+TEST_F(UserDefaultsTest, OnlyARegularFileOfASaneSizeIsRead)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("config")));
+    {
+        // Reading a FIFO would wait for a writer for ever.
+        FifoTrap fifo(path());
+        ASSERT_TRUE(fifo.made());
+        UserDefaults defaults(path());
+        EXPECT_FALSE(defaults.contains("quillmere.logTextSize"));
+        EXPECT_FALSE(fifo.sprung()) << "a reader waited on the FIFO";
+    }
+    QFile::remove(path());
+
+    // Too large to be the defaults: not read, and kept aside before a write replaces it.
+    QByteArray huge = "{\"quillmere.logTextSize\": \"small\"}";
+    huge.append(QByteArray(UserDefaults::maximumFileSize, ' '));
+    writeOutside(huge);
+    UserDefaults defaults(path());
+    EXPECT_FALSE(defaults.contains("quillmere.logTextSize"));
+    ASSERT_TRUE(defaults.set("k", true).has_value());
+    EXPECT_EQ(QFileInfo(path() + ".corrupt").size(), huge.size());
     EXPECT_TRUE(UserDefaults(path()).boolean("k"));
 }
 

@@ -1,5 +1,6 @@
 #include "storage/WindowStateStore.h"
 
+#include "support/FifoTrap.h"
 #include "support/InMemoryWindowStateStore.h"
 
 #include <QDir>
@@ -226,30 +227,42 @@ TEST_F(WindowStateStoreFiles, WritesTheDocumentFileFormat)
     EXPECT_LT(bytes.indexOf("\"wasOpenAtQuit\""), bytes.size());
 }
 
+// Neither is a document a FIFO named like one (reading it would hold the launch until something
+// wrote to it) nor a file too large to be one (reading it could fill the memory).
 TEST_F(WindowStateStoreFiles, CorruptFilesAreSkippedReportedAndNeverPurged)
 {
     WindowStateStore store(folder());
     ASSERT_TRUE(store.save(document(1, "good", false, false)).has_value());
     const QUuid brokenID = orderedID(2);
     const QUuid wrongTypeID = orderedID(3);
+    const QUuid fifoID = orderedID(4);
+    const QUuid hugeID = orderedID(5);
     write(fileOf(brokenID), "{ not json");
     write(fileOf(wrongTypeID), R"({"id": "00000003-0000-4000-8000-000000000000", "createdAt": "2026-11-01T00:00:00Z",
                                    "updatedAt": "2026-11-01T00:00:00Z", "wasOpenAtQuit": false, "isPaused": "true"})");
+    FifoTrap fifo(fileOf(fifoID));
+    ASSERT_TRUE(fifo.made());
+    write(fileOf(hugeID), QByteArray(DocumentFolder::maximumDocumentSize + 1, ' '));
 
     QList<WindowStateStore::LoadFailure> failures;
     const auto stored = store.loadStored(failures);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].document.name, "good");
-    ASSERT_EQ(failures.size(), 2);
+    ASSERT_EQ(failures.size(), 4);
     EXPECT_EQ(failures[0].filePath, fileOf(brokenID));
     EXPECT_TRUE(failures[1].reason.contains("isPaused")) << failures[1].reason.toStdString();
-    EXPECT_FALSE(store.load(brokenID).has_value());
+    EXPECT_EQ(failures[2].filePath, fileOf(fifoID));
+    EXPECT_TRUE(failures[2].reason.contains("not a regular file")) << failures[2].reason.toStdString();
+    EXPECT_TRUE(failures[3].reason.contains("larger than")) << failures[3].reason.toStdString();
+    for (const QUuid &id : {brokenID, fifoID, hugeID})
+        EXPECT_FALSE(store.load(id).has_value()) << id.toString().toStdString();
+    EXPECT_FALSE(fifo.sprung()) << "a reader waited on the FIFO";
 
     store.purgeStaleWindows();
     EXPECT_FALSE(QFile::exists(fileOf(orderedID(1))));
     EXPECT_TRUE(QFile::exists(fileOf(brokenID)));
     EXPECT_TRUE(QFile::exists(fileOf(wrongTypeID)));
-    EXPECT_EQ(store.storedWindowIDs(), QList<QUuid>({brokenID, wrongTypeID}));
+    EXPECT_EQ(store.storedWindowIDs(), QList<QUuid>({brokenID, wrongTypeID, fifoID, hugeID}));
 }
 
 TEST_F(WindowStateStoreFiles, FailedSaveIsReportedAndKeepsThePreviousFile)
