@@ -2,6 +2,7 @@
 
 #include "filter/PredicateText.h"
 #include "storage/WindowNames.h"
+#include "sources/ChildProcess.h"
 #include "sources/ToolPaths.h"
 
 #include <QCoreApplication>
@@ -449,6 +450,21 @@ void WindowViewModel::startStreaming()
         return;
     }
 
+    std::optional<QString> predicate;
+    if (!doc.baseUsesGlobalLogStream)
+        predicate = doc.basePredicate;
+    // The predicate goes to the log tool as one argument, which the system limits in length.
+    if (predicate && predicate->toUtf8().size() >= maximumArgumentBytes()) {
+        setStreamError(LogStreamError::launchFailed(
+                           QStringLiteral("the base filter is too long to pass to the log tool "
+                                          "(%1 bytes; the system passes at most %2 bytes in one "
+                                          "argument)")
+                               .arg(predicate->toUtf8().size())
+                               .arg(maximumArgumentBytes() - 1))
+                           .description());
+        return;
+    }
+
     bumpStreamGeneration();
     const quint64 generation = streamGen;
     setStreamError(std::nullopt);
@@ -469,9 +485,6 @@ void WindowViewModel::startStreaming()
 
     const LogStreamLevel level =
         logStreamLevelFromRawValue(doc.streamLevel).value_or(LogStreamLevel::Debug);
-    std::optional<QString> predicate;
-    if (!doc.baseUsesGlobalLogStream)
-        predicate = doc.basePredicate;
 
     std::unique_ptr<LogLineStream> stream;
     if (simulator) {

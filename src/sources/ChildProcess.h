@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
+
+#include <optional>
 
 // Common set-up of every child that the sources start: an argument vector (never a shell), no
 // standard input, and on Linux a parent-death signal (SIGKILL), so that no child outlives the
@@ -21,3 +24,11 @@ ChildExit childExit(const QProcess &process);
 // failing tool writes its reason.
 inline constexpr qsizetype maxErrorBytes = 64 * 1024;
 void appendErrorBytes(QByteArray &buffer, const QByteArray &chunk);
+
+// The most bytes the kernel passes to a program in one argument, its terminating zero included.
+qsizetype maximumArgumentBytes();
+// Why the kernel would refuse to start `program` with these arguments and this process's
+// environment (execve's E2BIG), said so that a user can act on it; nothing when they fit. The
+// environment is counted with room to spare, so that a runner that adds a few variables before
+// it starts the next program still fits.
+std::optional<QString> argumentsTooLongReason(const QString &program, const QStringList &arguments);

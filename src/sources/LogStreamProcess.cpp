@@ -75,6 +75,12 @@ public:
             deleteLater();
             return;
         }
+        // QProcess would find out only in the child, as a failed exec; a runner that starts the
+        // log tool in turn would report it as the tool's exit, not as a launch failure.
+        if (const auto tooLong = argumentsTooLongReason(executable, arguments)) {
+            failLaunch(*tooLong);
+            return;
+        }
         prepareChildProcess(process);
         connect(&process, &QProcess::readyReadStandardOutput, this, &StreamLaunchWorker::readOutput);
         connect(&process, &QProcess::readyReadStandardError, this, [this] {
@@ -153,16 +159,19 @@ private:
 
     void childError(QProcess::ProcessError error)
     {
-        if (error != QProcess::FailedToStart)
-            return;
+        if (error == QProcess::FailedToStart)
+            failLaunch(process.errorString());
+    }
+
+    void failLaunch(const QString &reason)
+    {
         deleteLater();
         launch->sink->finish();
         auto shared = core.lock();
         if (!shared)
             return;
         if (auto handler = shared->retire(*launch))
-            shared->report(*handler,
-                           std::unexpected(LogStreamError::launchFailed(process.errorString())));
+            shared->report(*handler, std::unexpected(LogStreamError::launchFailed(reason)));
     }
 
     std::weak_ptr<LogStreamCore> core;

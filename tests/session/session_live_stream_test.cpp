@@ -101,4 +101,38 @@ TEST(SessionLiveStream, EntriesOfARealLogToolStreamLandInTheirLanes)
     EXPECT_FALSE(session.streamError());
 }
 
+// A base filter the kernel will not pass to a program (one argument of more than 128 KiB):
+// the window says that its stream could not start, and why, instead of streaming nothing.
+TEST(SessionLiveStream, ABaseFilterTooLongToPassToTheLogToolIsTheWindowsStreamError)
+{
+    const QString tool = QStringLiteral(QUILLMERE_BINARY_DIR "/bin/quillmere-log");
+    if (!QFile::exists(tool))
+        GTEST_SKIP() << "the log tool was not built at " << tool.toStdString();
+    ScopedVariable toolPath("QUILLMERE_LOG_TOOL", tool.toUtf8());
+
+    SessionHarness h;
+    TimerScheduler processTimers;
+    WindowViewModel::Services services = h.services();
+    services.logStreamer = std::make_shared<UnifiedLogStreamer>(processTimers);
+    WindowState document = liveDocument();
+    document.baseFieldConfig = {};
+    document.baseFieldConfig.usesRawPredicate = true;
+    document.baseFieldConfig.rawPredicate
+        = QStringLiteral("eventMessage CONTAINS \"%1\"").arg(QString(200 * 1024, u'x'));
+    document.syncBasePredicate();
+    WindowViewModel session(document, services);
+
+    session.startStreaming();
+    QDeadlineTimer deadline(20s);
+    while (!session.streamError() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(session.streamError().has_value());
+    EXPECT_TRUE(session.streamError()->startsWith(QStringLiteral("Failed to start log stream: ")))
+        << session.streamError()->toStdString();
+    // It says what is too long, not only that an exec failed.
+    EXPECT_TRUE(session.streamError()->contains(QStringLiteral("the base filter is too long")))
+        << session.streamError()->toStdString();
+    EXPECT_FALSE(session.isStreaming());
+}
+
 } // namespace

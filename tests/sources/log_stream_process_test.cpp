@@ -183,6 +183,35 @@ TEST_F(LogStreamProcessTest, LaunchFailureFinishesTheStreamAndReportsTheReason)
     EXPECT_FALSE(process.isRunning());
 }
 
+// The kernel refuses to start a program with a single argument longer than 128 KiB or with
+// arguments longer than its limit in all (E2BIG): a base filter can be that long.
+TEST_F(LogStreamProcessTest, ArgumentsTooLongForTheKernelAreALaunchFailureWithItsReason)
+{
+    const struct {
+        const char *what;
+        QStringList arguments;
+    } cases[] = {
+        {"one long argument", {QStringLiteral("--predicate"), QString(200 * 1024, u'x')}},
+        {"many arguments", QStringList(4096, QString(1024, u'y'))},
+    };
+    for (const auto &c : cases) {
+        results.clear();
+        installHandler();
+        FakeChild::install(Script().out("never").exitWith(0), recordPath());
+        auto consumer = startProgram(FakeChild::program(), c.arguments);
+        ASSERT_TRUE(waitFor([&] { return !results.empty(); })) << c.what;
+        EXPECT_TRUE(consumer->finished) << c.what;
+        EXPECT_TRUE(consumer->lines.isEmpty()) << c.what;
+        ASSERT_FALSE(results.front().has_value()) << c.what;
+        EXPECT_EQ(results.front().error().kind, LogStreamError::Kind::launchFailed) << c.what;
+        const QString text = results.front().error().description();
+        EXPECT_TRUE(text.startsWith("Failed to start log stream: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("longer than")) << text.toStdString();
+        EXPECT_FALSE(process.isRunning()) << c.what;
+        EXPECT_FALSE(record().has_value()) << c.what << ": nothing was started";
+    }
+}
+
 TEST_F(LogStreamProcessTest, SecondStartWhileRunningEndsAtOnceAndLeavesTheFirstRunning)
 {
     installHandler();
