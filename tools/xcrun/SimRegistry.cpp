@@ -8,9 +8,26 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quillmere::simrun {
 
 namespace {
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+struct FileCloser
+{
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
 
 std::expected<LogBinding, QString> parseBinding(const QJsonObject &log)
 {
@@ -127,15 +144,47 @@ QString registryPath()
 
 std::expected<SimRegistry, QString> loadRegistry(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        SimRegistry empty;
-        empty.root.insert(QStringLiteral("devices"), QJsonObject());
-        return empty;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a FIFO planted at the path cannot hold the command up before it is
+    // seen not to be a file.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            SimRegistry empty;
+            empty.root.insert(QStringLiteral("devices"), QJsonObject());
+            return empty;
+        }
+        return std::unexpected(QStringLiteral("cannot read %1: %2").arg(path, errnoText()));
     }
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    auto registry = parseRegistry(file.readAll());
+    const FileCloser closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return std::unexpected(QStringLiteral("cannot read %1: %2").arg(path, errnoText()));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(QStringLiteral("cannot read %1: not a regular file").arg(path));
+    // The size is checked again while reading: the file may grow after fstat.
+    const QString tooLarge = QStringLiteral("cannot read %1: larger than %2 bytes")
+                                 .arg(path)
+                                 .arg(maxRegistryBytes);
+    if (st.st_size > maxRegistryBytes)
+        return std::unexpected(tooLarge);
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(QStringLiteral("cannot read %1: %2").arg(path, errnoText()));
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > maxRegistryBytes)
+            return std::unexpected(tooLarge);
+        bytes.append(chunk, n);
+    }
+    auto registry = parseRegistry(bytes);
     if (!registry)
         return std::unexpected(QStringLiteral("malformed registry %1: %2").arg(path, registry.error()));
     return registry;

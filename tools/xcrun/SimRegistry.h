@@ -49,7 +49,11 @@ std::expected<SimRegistry, QString> parseRegistry(const QByteArray &bytes);
 // "/quillmere/simulators.json".
 QString registryPath();
 
-// Reads the registry file; a missing file is an empty registry.
+// A registry lists a handful of devices; anything far larger is not one.
+inline constexpr qint64 maxRegistryBytes = 4 * 1024 * 1024;
+
+// Reads the registry file; a missing file is an empty registry. Only a regular file of at most
+// maxRegistryBytes is read, and opening never waits (a FIFO or a device is refused).
 std::expected<SimRegistry, QString> loadRegistry(const QString &path);
 
 // The listing `simctl list devices [booted] -j` prints: the registry's shape without the

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tooltest;
 
 namespace {
@@ -122,6 +124,51 @@ TEST_F(Runner, RegistryProblems)
             EXPECT_TRUE(r.out.contains(c.out)) << c.name << ": " << r.out.toStdString();
         else
             EXPECT_TRUE(r.errText().startsWith("simctl: malformed registry")) << c.name;
+    }
+}
+
+TEST_F(Runner, ReadsTheRegistryOnlyFromABoundedRegularFile)
+{
+    // A FIFO would block the open or the read forever, /dev/zero would be read until memory
+    // runs out; both, like a folder or an oversized file, are refused with a message at once.
+    const QString fifo = dir.filePath("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.json");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString huge = dir.filePath("huge.json");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(64 * 1024 * 1024)); // sparse: no disk space is used
+    }
+    struct Case
+    {
+        QString path;
+        const char *message;
+    };
+    const Case cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {folder, "not a regular file"},
+        {huge, "larger than"},
+    };
+    for (const Case &c : cases) {
+        const QStringList commands[] = {
+            {"simctl", "list", "devices", "-j"},
+            {"simctl", "boot", "A1B2-PHONE"},
+            {"simctl", "spawn", "A1B2-PHONE", "log", "stream"},
+        };
+        for (const QStringList &args : commands) {
+            const ToolResult r = runTool(binary("quillmere-xcrun"), args,
+                                         {{"QUILLMERE_SIM_REGISTRY", c.path}}, 10000);
+            const std::string what = (c.path + " " + args.join(' ')).toStdString();
+            EXPECT_EQ(r.exitCode, 1) << what << ": " << r.errText().toStdString();
+            EXPECT_TRUE(r.errText().startsWith("simctl: cannot read " + c.path + ": "))
+                << what << ": " << r.errText().toStdString();
+            EXPECT_TRUE(r.errText().contains(QLatin1String(c.message)))
+                << what << ": " << r.errText().toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << what;
+        }
     }
 }
 
