@@ -9,10 +9,14 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmere::simrun {
 
@@ -27,6 +31,51 @@ struct FileCloser
 {
     int fd;
     ~FileCloser() { ::close(fd); }
+};
+
+// An exclusive lock on "<registry>.lock", a file of its own: the registry itself is replaced by
+// a rename, which would leave a lock held on it behind on the old file.
+class RegistryLock
+{
+public:
+    static std::expected<RegistryLock, QString> take(const QString &registry)
+    {
+        const QString path = registry + QStringLiteral(".lock");
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                              0644);
+        if (fd < 0)
+            return std::unexpected(QStringLiteral("cannot lock %1: %2").arg(path, errnoText()));
+        RegistryLock lock(fd);
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return std::unexpected(QStringLiteral("cannot lock %1: not a regular file").arg(path));
+        // Holders only read and rewrite a small file, so a lock held for long belongs to a
+        // stuck command; waiting is bounded rather than forever.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return std::unexpected(QStringLiteral("cannot lock %1: %2").arg(path, errnoText()));
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::unexpected(
+                    QStringLiteral("cannot lock %1: another command holds it").arg(path));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return lock;
+    }
+    RegistryLock(RegistryLock &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    RegistryLock(const RegistryLock &) = delete;
+    RegistryLock &operator=(const RegistryLock &) = delete;
+    ~RegistryLock()
+    {
+        if (fd >= 0)
+            ::close(fd); // closing the last descriptor releases the lock
+    }
+
+private:
+    explicit RegistryLock(int fd) : fd(fd) {}
+    int fd;
 };
 
 std::expected<LogBinding, QString> parseBinding(const QJsonObject &log)
@@ -233,6 +282,9 @@ QByteArray listingText(const SimRegistry &registry, bool bootedOnly)
 std::expected<void, QString> writeDeviceState(const QString &path, const QString &udid,
                                               const QString &state)
 {
+    auto lock = RegistryLock::take(path);
+    if (!lock)
+        return std::unexpected(lock.error());
     auto registry = loadRegistry(path);
     if (!registry)
         return std::unexpected(registry.error());

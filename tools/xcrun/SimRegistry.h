@@ -62,6 +62,8 @@ QByteArray listingJson(const SimRegistry &registry, bool bootedOnly);
 QByteArray listingText(const SimRegistry &registry, bool bootedOnly);
 
 // Sets one device's state and replaces the file atomically (a temporary file renamed over it).
+// The read, change and replacement hold an exclusive lock on "<path>.lock", so commands run
+// together each see the others' changes.
 std::expected<void, QString> writeDeviceState(const QString &path, const QString &udid,
                                               const QString &state);
 

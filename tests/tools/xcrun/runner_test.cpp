@@ -172,6 +172,32 @@ TEST_F(Runner, ReadsTheRegistryOnlyFromABoundedRegularFile)
     }
 }
 
+TEST_F(Runner, BootAndShutdownRunTogetherKeepBothChanges)
+{
+    // Each command reads the registry, changes one device and replaces the file; without a lock
+    // around that, the later rename drops the other command's change while both report success.
+    const QByteArray twoDevices = R"({"devices":{"local.SimRuntime.Debian-12":[
+        {"udid":"UP","name":"Up","state":"Booted","log":{"journalNamespace":"up"}},
+        {"udid":"DOWN","name":"Down","state":"Shutdown","log":{"journalNamespace":"down"}}]}})";
+    const QProcessEnvironment env = environmentWith({{"QUILLMERE_SIM_REGISTRY", registry}});
+    for (int round = 0; round < 25; ++round) {
+        writeRegistry(twoDevices);
+        QProcess shutdown;
+        QProcess boot;
+        shutdown.setProcessEnvironment(env);
+        boot.setProcessEnvironment(env);
+        shutdown.start(binary("quillmere-xcrun"), {"simctl", "shutdown", "UP"});
+        boot.start(binary("quillmere-xcrun"), {"simctl", "boot", "DOWN"});
+        ASSERT_TRUE(shutdown.waitForFinished(10000) && boot.waitForFinished(10000));
+        ASSERT_EQ(shutdown.exitCode(), 0) << shutdown.readAllStandardError().toStdString();
+        ASSERT_EQ(boot.exitCode(), 0) << boot.readAllStandardError().toStdString();
+        ASSERT_EQ(udids(xcrun({"simctl", "list", "devices", "-j"})),
+                  (QStringList{"local.SimRuntime.Debian-12/UP/Shutdown",
+                               "local.SimRuntime.Debian-12/DOWN/Booted"}))
+            << "round " << round;
+    }
+}
+
 TEST_F(Runner, RefusesWhatItMustNotRun)
 {
     struct Case
