@@ -15,6 +15,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <random>
 #include <sys/stat.h>
 #include <systemd/sd-journal.h>
 #include <thread>
@@ -170,6 +172,89 @@ int scan(EntrySource &source, const Window &window, const RecordFilter &filter, 
     }
 }
 
+std::string errnoText()
+{
+    return std::strerror(errno);
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Creates a new file next to `path` for its replacement. O_EXCL refuses any name that exists,
+// a symbolic link included, so nothing planted there is followed or overwritten.
+std::expected<std::pair<int, std::string>, Failure> createTemporaryNextTo(const std::string &path)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", random());
+        std::string name = path + ".partial" + suffix;
+        const int fd = ::open(name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                              0644);
+        if (fd >= 0)
+            return std::pair{fd, std::move(name)};
+        if (errno != EEXIST)
+            return std::unexpected(
+                Failure{exitcode::ioError, "cannot write " + path + ": " + errnoText()});
+    }
+    return std::unexpected(
+        Failure{exitcode::ioError, "cannot write " + path + ": no free temporary name"});
+}
+
+// Only a regular file or nothing may be replaced; a device, FIFO, folder or link at the path is
+// left alone.
+std::expected<void, Failure> checkReplaceable(const std::string &path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return std::unexpected(Failure{
+                exitcode::ioError, "cannot write " + path + ": not a regular file, not replaced"});
+    } else if (errno != ENOENT) {
+        return std::unexpected(
+            Failure{exitcode::ioError, "cannot write " + path + ": " + errnoText()});
+    }
+    return {};
+}
+
+// Puts what `write` writes to a descriptor at `path` in one step: written to a new file beside
+// it, synced, then renamed over it (see checkReplaceable for what is refused).
+std::expected<void, Failure> replaceFile(const std::string &path,
+                                         const std::function<bool(int fd)> &write)
+{
+    const auto failure = [&path](const std::string &reason) {
+        return std::unexpected(Failure{exitcode::ioError, "cannot write " + path + ": " + reason});
+    };
+    if (auto replaceable = checkReplaceable(path); !replaceable)
+        return replaceable;
+    auto temporary = createTemporaryNextTo(path);
+    if (!temporary)
+        return std::unexpected(temporary.error());
+    const auto &[fd, name] = *temporary;
+    std::string reason;
+    if (!write(fd) || ::fsync(fd) != 0)
+        reason = errnoText();
+    if (::close(fd) != 0 && reason.empty())
+        reason = errnoText();
+    if (reason.empty() && ::rename(name.c_str(), path.c_str()) != 0)
+        reason = errnoText();
+    if (reason.empty())
+        return {};
+    ::unlink(name.c_str());
+    return failure(reason);
+}
+
 } // namespace
 
 int report(int status, const std::string &message)
@@ -206,6 +291,9 @@ int runCollect(const Command &command)
     auto filter = RecordFilter::make({.info = true, .debug = true}, command.predicates);
     if (!filter)
         return report(exitcode::usage, "invalid predicate: " + filter.error());
+    // Refused before the journal is read, and checked again when the archive is put in place.
+    if (auto replaceable = checkReplaceable(*command.output); !replaceable)
+        return reportFailure(replaceable.error());
     auto source = openJournalSource(journalFromEnvironment(), filter->journalMatches());
     if (!source)
         return reportFailure(source.error());
@@ -227,26 +315,20 @@ int runCollect(const Command &command)
         return status;
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    const std::string temporary = *command.output + ".partial";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return report(exitcode::ioError,
-                      "cannot write " + *command.output + ": " + std::strerror(errno));
-    {
-        OutputBuffer out(fd);
-        out.data().append("{\"format\":\"ndjson-logarchive\",\"version\":1}\n");
-        for (const auto &[key, line] : lines) {
-            out.data().append(line);
-            out.lineAdded();
+    const auto written = replaceFile(*command.output, [&lines](int fd) {
+        std::string chunk = "{\"format\":\"ndjson-logarchive\",\"version\":1}\n";
+        for (const auto &entry : lines) {
+            chunk.append(entry.second);
+            if (chunk.size() >= OutputBuffer::threshold) {
+                if (!writeAll(fd, chunk))
+                    return false;
+                chunk.clear();
+            }
         }
-        out.flush();
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0
-        || ::rename(temporary.c_str(), command.output->c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return report(exitcode::ioError,
-                      "cannot write " + *command.output + ": " + std::strerror(errno));
-    }
+        return writeAll(fd, chunk);
+    });
+    if (!written)
+        return reportFailure(written.error());
     return exitcode::success;
 }
 

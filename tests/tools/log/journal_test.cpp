@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tooltest;
 
 namespace {
@@ -228,6 +230,60 @@ TEST_F(JournalArchive, CollectWritesAnArchiveThatShowReadsBack)
     ASSERT_EQ(fromArchive.exitCode, 0) << fromArchive.errText().toStdString();
     EXPECT_EQ(fromArchive.out, fromJournal.out);
     EXPECT_EQ(fromArchive.entries().size(), 5u);
+}
+
+TEST_F(JournalArchive, CollectReplacesOnlyARegularFileAndFollowsNoPlantedLink)
+{
+    const EnvChanges journal{{"QUILLMERE_LOG_JOURNAL_DIR", journalDir}};
+    const QString victim = dir.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    const auto victimIntact = [&] {
+        QFile f(victim);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "precious";
+    };
+
+    // A link planted at the old temporary name is neither written through nor moved into place.
+    const QString output = dir.filePath("out.logarchive");
+    ASSERT_TRUE(QFile::link(victim, output + ".partial"));
+    const ToolResult c = runLog({"collect", "--output", output}, journal);
+    ASSERT_EQ(c.exitCode, 0) << c.errText().toStdString();
+    EXPECT_TRUE(victimIntact());
+    EXPECT_EQ(QFileInfo(output + ".partial").symLinkTarget(), victim);
+    EXPECT_FALSE(QFileInfo(output).isSymLink());
+    EXPECT_EQ(runLog({"show", "--archive", output, "--info", "--debug"}).entries().size(), 6u);
+    // A regular file is replaced, and no temporary file stays behind.
+    ASSERT_EQ(runLog({"collect", "--output", output, "--predicate", "processID != 77"}, journal)
+                  .exitCode,
+              0);
+    EXPECT_EQ(runLog({"show", "--archive", output, "--info", "--debug"}).entries().size(), 5u);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({"out.logarchive.partial*"}, QDir::AllEntries | QDir::System),
+        QStringList{"out.logarchive.partial"});
+
+    // Anything but a regular file at the output is refused and left as it was.
+    const QString link = dir.filePath("link.logarchive");
+    ASSERT_TRUE(QFile::link(victim, link));
+    const QString fifo = dir.filePath("fifo.logarchive");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.logarchive");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const auto fileType = [](const QString &path) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0u;
+    };
+    for (const QString &path : {link, fifo, folder}) {
+        const auto before = fileType(path);
+        const ToolResult r = runLog({"collect", "--output", path}, journal);
+        EXPECT_EQ(r.exitCode, 74) << path.toStdString();
+        EXPECT_EQ(r.errText(), "log: cannot write " + path + ": not a regular file, not replaced");
+        EXPECT_EQ(fileType(path), before) << path.toStdString();
+    }
+    EXPECT_TRUE(victimIntact());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), victim);
 }
 
 // A long scan renews its journal handle as it goes (so the file windows read are let go); every
