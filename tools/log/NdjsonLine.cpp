@@ -2,8 +2,10 @@
 
 #include "TimeText.h"
 
+#include <bitset>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace quillmere::logtool {
 
@@ -71,6 +73,75 @@ void readPlain(element v, std::string &out, bool &isString)
     }
 }
 
+// The keys an entry line is read from.
+enum EntryKey : std::size_t {
+    messageTypeKey,
+    timestampKey,
+    eventMessageKey,
+    processImagePathKey,
+    senderImagePathKey,
+    subsystemKey,
+    categoryKey,
+    processIDKey,
+    threadIDKey,
+    activityIdentifierKey,
+    traceIDKey,
+    machTimestampKey,
+    bootUUIDKey,
+    processKey,
+    formatKey,
+    sourceKey,
+    keyCount // any other key
+};
+
+EntryKey entryKey(std::string_view key)
+{
+    static constexpr std::pair<std::string_view, EntryKey> names[] = {
+        {"messageType", messageTypeKey},
+        {"timestamp", timestampKey},
+        {"eventMessage", eventMessageKey},
+        {"processImagePath", processImagePathKey},
+        {"senderImagePath", senderImagePathKey},
+        {"subsystem", subsystemKey},
+        {"category", categoryKey},
+        {"processID", processIDKey},
+        {"threadID", threadIDKey},
+        {"activityIdentifier", activityIdentifierKey},
+        {"traceID", traceIDKey},
+        {"machTimestamp", machTimestampKey},
+        {"bootUUID", bootUUIDKey},
+        {"process", processKey},
+        {"format", formatKey},
+        {"source", sourceKey},
+    };
+    for (const auto &[name, k] : names) {
+        if (key == name)
+            return k;
+    }
+    return keyCount;
+}
+
+// The "source" object; its members too count by their first occurrence.
+void readSource(element v, LogRecord &r)
+{
+    simdjson::dom::object src;
+    if (v.get_object().get(src) != simdjson::SUCCESS)
+        return;
+    r.hasSource = true;
+    bool file = false, symbol = false, image = false, line = false;
+    const auto firstTime = [](bool &seen) { return !std::exchange(seen, true); };
+    for (const auto sf : src) {
+        if (sf.key == "file" && firstTime(file))
+            readString(sf.value, r.source.file);
+        else if (sf.key == "symbol" && firstTime(symbol))
+            readString(sf.value, r.source.symbol);
+        else if (sf.key == "image" && firstTime(image))
+            readString(sf.value, r.source.image);
+        else if (sf.key == "line" && firstTime(line))
+            r.source.line = readInteger(sf.value);
+    }
+}
+
 } // namespace
 
 LineKind NdjsonLineParser::parse(std::string_view line, std::uint64_t lineNumber,
@@ -114,10 +185,22 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
     bool header = false;
     std::string_view timestamp;
 
+    // A key given twice counts once, by its first occurrence (as a lookup by key finds it), so
+    // that everything the entry takes from a key, such as the level and the written text of
+    // "messageType", comes from the same value.
+    std::bitset<keyCount> seen;
+    const auto firstTime = [&seen](EntryKey key) {
+        const bool first = !seen.test(key);
+        seen.set(key);
+        return first;
+    };
     for (const auto field : object) {
-        const std::string_view key = field.key;
+        const EntryKey key = entryKey(field.key);
+        if (key == keyCount || !firstTime(key))
+            continue;
         const element v = field.value;
-        if (key == "messageType") {
+        switch (key) {
+        case messageTypeKey: {
             std::string_view s;
             if (v.get_string().get(s) == simdjson::SUCCESS) {
                 hasType = true;
@@ -127,7 +210,9 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
                 if (!known)
                     r.messageType.assign(s);
             }
-        } else if (key == "timestamp") {
+            break;
+        }
+        case timestampKey: {
             std::string_view s;
             if (v.get_string().get(s) == simdjson::SUCCESS) {
                 if (auto micros = parseTimestamp(s)) {
@@ -136,49 +221,54 @@ LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size
                 }
                 timestamp = s;
             }
-        } else if (key == "eventMessage") {
+            break;
+        }
+        case eventMessageKey:
             readString(v, r.eventMessage);
-        } else if (key == "processImagePath") {
+            break;
+        case processImagePathKey:
             readString(v, r.processImagePath);
-        } else if (key == "senderImagePath") {
+            break;
+        case senderImagePathKey:
             readString(v, r.senderImagePath);
-        } else if (key == "subsystem") {
+            break;
+        case subsystemKey:
             readString(v, r.subsystem);
-        } else if (key == "category") {
+            break;
+        case categoryKey:
             readString(v, r.category);
-        } else if (key == "processID") {
+            break;
+        case processIDKey:
             r.processID = readInteger(v);
-        } else if (key == "threadID") {
+            break;
+        case threadIDKey:
             r.threadID = readInteger(v);
-        } else if (key == "activityIdentifier") {
+            break;
+        case activityIdentifierKey:
             r.activityIdentifier = readInteger(v);
-        } else if (key == "traceID") {
+            break;
+        case traceIDKey:
             readPlain(v, r.traceText, r.traceIsString);
             hasTrace = true;
-        } else if (key == "machTimestamp") {
+            break;
+        case machTimestampKey:
             readPlain(v, r.machText, r.machIsString);
             r.hasMach = true;
-        } else if (key == "bootUUID") {
+            break;
+        case bootUUIDKey:
             readString(v, r.bootUUID);
-        } else if (key == "process") {
+            break;
+        case processKey:
             readString(v, r.processOverride);
-        } else if (key == "format") {
+            break;
+        case formatKey:
             header = true;
-        } else if (key == "source") {
-            simdjson::dom::object src;
-            if (v.get_object().get(src) == simdjson::SUCCESS) {
-                r.hasSource = true;
-                for (const auto sf : src) {
-                    if (sf.key == "file")
-                        readString(sf.value, r.source.file);
-                    else if (sf.key == "symbol")
-                        readString(sf.value, r.source.symbol);
-                    else if (sf.key == "image")
-                        readString(sf.value, r.source.image);
-                    else if (sf.key == "line")
-                        r.source.line = readInteger(sf.value);
-                }
-            }
+            break;
+        case sourceKey:
+            readSource(v, r);
+            break;
+        case keyCount:
+            break;
         }
     }
     if (header && !hasType)

@@ -207,6 +207,12 @@ void LocalTimeFormatter::append(std::string &out, std::int64_t timeMicros)
         const auto t = static_cast<std::time_t>(second);
         std::tm tm{};
         localtime_r(&t, &tm);
+        // The offset is written in whole minutes, which readers take it in: a zone whose offset
+        // has seconds as well (local mean time before standard time, such as -04:56:02) would
+        // read back off by those seconds, so such an instant is written in UTC. So is one whose
+        // local year has no four digits.
+        if (tm.tm_gmtoff % 60 != 0 || tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999)
+            gmtime_r(&t, &tm);
         auto put = [](char *at, long value, int width) {
             for (int i = width - 1; i >= 0; --i) {
                 at[i] = static_cast<char>('0' + value % 10);

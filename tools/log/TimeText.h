@@ -24,8 +24,9 @@ std::optional<std::int64_t> parseBoundSeconds(std::string_view text, AmbiguousPi
 // Reads "N" followed by "d", "h" or "m" (N ≥ 1) into microseconds.
 std::optional<std::int64_t> parseLastDuration(std::string_view text);
 
-// Writes "yyyy-MM-dd HH:mm:ss.ffffff±hhmm" in the local zone. Keeps the last second's text, so
-// consecutive entries of one second cost one zone lookup.
+// Writes "yyyy-MM-dd HH:mm:ss.ffffff±hhmm" in the local zone, or in UTC ("+0000") where the
+// local offset is not a whole number of minutes. Keeps the last second's text, so consecutive
+// entries of one second cost one zone lookup.
 class LocalTimeFormatter
 {
 public:
