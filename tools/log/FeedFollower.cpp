@@ -54,9 +54,8 @@ std::expected<FeedFollower, Failure> FeedFollower::open(const std::string &path,
 
 FeedFollower::FeedFollower(FeedFollower &&o) noexcept
     : path(std::move(o.path)), fd(std::exchange(o.fd, -1)),
-      inotifyFd(std::exchange(o.inotifyFd, -1)), buffer(std::move(o.buffer)),
-      consumed(o.consumed), lineNumber(o.lineNumber), rate(o.rate), paced(o.paced),
-      paceStart(o.paceStart)
+      inotifyFd(std::exchange(o.inotifyFd, -1)), lines(std::move(o.lines)),
+      lineNumber(o.lineNumber), rate(o.rate), paced(o.paced), paceStart(o.paceStart)
 {
 }
 
@@ -71,13 +70,10 @@ FeedFollower::~FeedFollower()
 std::expected<FeedFollower::Got, Failure> FeedFollower::next(LogRecord &record)
 {
     for (;;) {
-        const auto nl = buffer.find('\n', consumed);
-        if (nl != std::string::npos) {
-            const std::string_view line(buffer.data() + consumed, nl - consumed);
-            consumed = nl + 1;
+        if (const auto line = lines.next()) {
             ++lineNumber;
             std::string reason;
-            const auto kind = parser.parse(line, lineNumber, record, reason);
+            const auto kind = parser.parse(*line, lineNumber, record, reason);
             if (kind == LineKind::entry) {
                 ++paced;
                 return Got::entry;
@@ -87,8 +83,6 @@ std::expected<FeedFollower::Got, Failure> FeedFollower::next(LogRecord &record)
                              static_cast<unsigned long long>(lineNumber), reason.c_str());
             continue;
         }
-        buffer.erase(0, consumed);
-        consumed = 0;
         char chunk[64 * 1024];
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
@@ -102,12 +96,12 @@ std::expected<FeedFollower::Got, Failure> FeedFollower::next(LogRecord &record)
             struct stat st{};
             if (::fstat(fd, &st) == 0 && ::lseek(fd, 0, SEEK_CUR) > st.st_size) {
                 ::lseek(fd, 0, SEEK_SET);
-                buffer.clear();
+                lines.clear();
                 continue;
             }
             return Got::caughtUp;
         }
-        buffer.append(chunk, static_cast<std::size_t>(n));
+        lines.append(chunk, static_cast<std::size_t>(n));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntrySource.h"
+#include "LineAssembler.h"
 #include "NdjsonLine.h"
 
 #include <chrono>
@@ -33,8 +34,7 @@ private:
     std::string path;
     int fd = -1;
     int inotifyFd = -1;
-    std::string buffer;
-    std::size_t consumed = 0;
+    LineAssembler lines;
     std::uint64_t lineNumber = 0;
     double rate = 0;
     std::uint64_t paced = 0;
