@@ -1,6 +1,8 @@
 // Lane predicate evaluation, the per-batch cost of live ingestion:
 // (a) a 2,000-entry batch against the sixteen lanes of the synthetic-load window;
-// (b) 32,000 entries (a full session buffer) against one four-clause compiled predicate.
+// (b) 32,000 entries (a full session buffer) against one four-clause compiled predicate;
+// (c) one entry against a regular expression that backtracks without bound, which its step
+//     limit stops: the most one MATCHES can cost an entry.
 #include "filter/LogEventPredicateRecord.h"
 #include "filter/PredicateCompiler.h"
 #include "model/FieldConfig.h"
@@ -138,6 +140,23 @@ void BM_SessionRefilterFourClauses(benchmark::State &state)
     state.counters["matchesPerRun"] = double(matches) / double(state.iterations());
 }
 BENCHMARK(BM_SessionRefilterFourClauses)->Unit(benchmark::kMillisecond);
+
+void BM_RunawayRegularExpressionPerEntry(benchmark::State &state)
+{
+    const char *const patterns[]
+        = {R"(eventMessage MATCHES "(\w+\s?)*")", R"(eventMessage MATCHES "(a|aa)+b|.*")"};
+    const Predicate predicate
+        = *LogEventPredicateRecord::parse(QString::fromLatin1(patterns[state.range(0)]));
+    LogEvent entry;
+    entry.eventMessage = QString(40, u'a') + u'!';
+    LogEventPredicateRecord record;
+    record.reset(entry);
+    std::int64_t undecided = 0;
+    for (auto _ : state)
+        undecided += !predicate.decide(record).has_value();
+    state.counters["undecidedPerRun"] = double(undecided) / double(state.iterations());
+}
+BENCHMARK(BM_RunawayRegularExpressionPerEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -102,6 +102,7 @@ void releaseElsewhere(Released &&released)
 struct IngestScratch {
     LogEventPredicateRecord record;
     std::vector<const LanePredicateEvaluator *> active;
+    std::vector<QUuid> laneIDs; // of the active evaluators
     std::vector<std::vector<qsizetype>> matches; // batch indices per active evaluator
 };
 
@@ -125,15 +126,28 @@ void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer 
         scratch.matches.resize(scratch.active.size());
     for (std::size_t i = 0; i < scratch.active.size(); ++i)
         scratch.matches[i].clear();
+    // An undecided lane leaves the active list but still takes what it matched before.
+    scratch.laneIDs.clear();
+    for (const LanePredicateEvaluator *evaluator : scratch.active)
+        scratch.laneIDs.push_back(evaluator->laneID);
 
+    state.undecidedByLane.clear();
     for (qsizetype index = 0; index < batch.size(); ++index) {
         const LogEventPtr &entry = batch[index];
         if (!entry)
             continue;
         scratch.record.reset(*entry);
         for (std::size_t i = 0; i < scratch.active.size(); ++i) {
-            if (scratch.active[i]->matches(scratch.record))
+            const LanePredicateEvaluator *evaluator = scratch.active[i];
+            if (!evaluator)
+                continue;
+            const auto matched = evaluator->decide(scratch.record);
+            if (!matched) {
+                state.undecidedByLane.insert(evaluator->laneID, matched.error());
+                scratch.active[i] = nullptr;
+            } else if (*matched) {
                 scratch.matches[i].push_back(index);
+            }
         }
     }
     scratch.record.clear();
@@ -142,7 +156,7 @@ void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer 
         const std::vector<qsizetype> &matched = scratch.matches[i];
         if (matched.empty())
             continue;
-        const QUuid &laneID = scratch.active[i]->laneID;
+        const QUuid &laneID = scratch.laneIDs[i];
         const qint64 limit = LaneModel::normalizedHistoryLimit(laneLimits.value(laneID, 1000));
         LogEventBuffer &buffer = state.laneBuffers[laneID];
         // Entries that the cut would drop again at once are not appended.
@@ -165,7 +179,8 @@ void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer 
     releaseElsewhere(std::move(released));
 }
 
-LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane)
+LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane,
+                              QString *undecided)
 {
     if (rawPredicateValidationError(lane.predicate))
         return {};
@@ -178,15 +193,22 @@ LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lan
         if (!entry)
             continue;
         record.reset(*entry);
-        if (evaluator.matches(record))
+        const auto matched = evaluator.decide(record);
+        if (!matched) {
+            if (undecided)
+                *undecided = matched.error();
+            return {};
+        }
+        if (*matched)
             result.append(entry);
     }
     return result;
 }
 
-LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane)
+LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane,
+                                  QString *undecided)
 {
-    LogEventBuffer buffer = matchingEvents(sessionBuffer, lane);
+    LogEventBuffer buffer = matchingEvents(sessionBuffer, lane, undecided);
     trimFront(buffer, LaneModel::normalizedHistoryLimit(lane.retentionHistoryLimit));
     return buffer;
 }

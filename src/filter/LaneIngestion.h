@@ -39,6 +39,14 @@ struct LanePredicateEvaluator {
     {
         return predicate && predicate->evaluate(record);
     }
+    // The same, with a match the regular expression engine could not decide as an error naming
+    // the pattern.
+    std::expected<bool, QString> decide(const LogEventPredicateRecord &record) const
+    {
+        if (!predicate)
+            return false;
+        return predicate->decide(record);
+    }
 };
 
 struct LaneRetentionLimits {
@@ -50,6 +58,10 @@ struct LaneRetentionLimits {
 struct LaneIngestionState {
     LogEventBuffer sessionBuffer;
     QHash<QUuid, LogEventBuffer> laneBuffers;
+    // Set by a step: the lanes whose predicate could not be decided for one of the entries, with
+    // the message. Such a lane takes no further entries of the batch; the ones it matched before
+    // stay.
+    QHash<QUuid, QString> undecidedByLane;
 
     // The window keeps this many of its most recent entries for refilling edited lanes.
     static constexpr qint64 windowSessionLimit = 32000;
@@ -75,8 +87,11 @@ struct LaneIngestionState {
 };
 
 // The entries of `events`, in order, that match the lane's predicate; empty for an invalid
-// lane. Used to refill an edited lane from the session buffer.
-LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane);
+// lane. Used to refill an edited lane from the session buffer. When the predicate cannot be
+// decided for an entry, the result is empty and `undecided` (when given) gets the message.
+LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane,
+                              QString *undecided = nullptr);
 // An edited or duplicated lane's new buffer: its matches in the session buffer, the newest up to
 // its normalised retention limit.
-LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane);
+LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane,
+                                  QString *undecided = nullptr);

@@ -143,12 +143,36 @@ void WindowViewModel::unpauseWindowAndStart()
 void WindowViewModel::rebuildEvaluators()
 {
     LanePredicateEvaluator::Evaluators built = LanePredicateEvaluator::makeEvaluators(doc.lanes);
+    // An undecided lane stays so while it keeps the predicate that was undecided.
+    undecidedLanes.removeIf([this](const auto &undecided) {
+        const LaneModel *lane = laneWithID(undecided.key());
+        return !lane || lane->predicate != undecided.value().predicate;
+    });
+    for (auto it = undecidedLanes.cbegin(); it != undecidedLanes.cend(); ++it) {
+        built.evaluators.removeIf(
+            [&](const LanePredicateEvaluator &e) { return e.laneID == it.key(); });
+        built.errorByLane.insert(it.key(), it.value().message);
+    }
     laneEvaluators = std::move(built.evaluators);
     emit evaluatorsChanged();
     if (predicateErrors != built.errorByLane) {
         predicateErrors = std::move(built.errorByLane);
         emit predicateErrorByLaneChanged();
     }
+}
+
+void WindowViewModel::markUndecided(const QHash<QUuid, QString> &messages)
+{
+    bool changed = false;
+    for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
+        const LaneModel *lane = laneWithID(it.key());
+        if (!lane)
+            continue;
+        undecidedLanes.insert(it.key(), {lane->predicate, it.value()});
+        changed = true;
+    }
+    if (changed)
+        rebuildEvaluators();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -714,12 +738,14 @@ void WindowViewModel::ingestAndApply(const Events &batch)
     // The drain runs to completion on this thread, so the buffers are ingested in place: nothing
     // can reset, clear or edit them between taking the batch and applying the result.
     const LaneRetentionLimits limits = LaneIngestionState::retentionLimits(doc.lanes, sessionLimit);
-    LaneIngestionState state{std::move(sessionBuffer), std::move(buffers)};
+    LaneIngestionState state{std::move(sessionBuffer), std::move(buffers), {}};
     LaneIngestionState::ingest(state, batch, laneEvaluators, limits.laneLimits,
                                limits.sessionLimit, pausedLaneIDs());
     sessionBuffer = std::move(state.sessionBuffer);
     buffers = std::move(state.laneBuffers);
     emit sessionEventBufferChanged();
+    if (!state.undecidedByLane.isEmpty())
+        markUndecided(state.undecidedByLane);
 
     RowMemo memo(batch);
     for (auto it = buffers.cbegin(); it != buffers.cend(); ++it) {

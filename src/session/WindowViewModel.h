@@ -351,6 +351,9 @@ private:
     // Drops a lane's editing mark and its snapshot.
     void forgetEditing(const QUuid &laneID);
     void rebuildEvaluators();
+    // Lanes whose predicate could not be decided for an entry: each shows the message as its
+    // predicate error and takes no more entries until its predicate changes.
+    void markUndecided(const QHash<QUuid, QString> &messages);
     void cancelSaveTask(bool forget);
     void cancelFlushTask();
     void cancelArchiveTasks();
@@ -411,6 +414,11 @@ private:
     QSet<QUuid> followLive;
     QHash<QUuid, qint64> laneScrollTokens;
     QHash<QUuid, QString> predicateErrors;
+    struct UndecidedLane {
+        QString predicate; // the lane's predicate the message belongs to
+        QString message;
+    };
+    QHash<QUuid, UndecidedLane> undecidedLanes;
 
     Services services;
 

@@ -184,9 +184,15 @@ void WindowViewModel::refilterLane(const QUuid &laneID)
     const LaneModel *lane = laneWithID(laneID);
     if (!lane)
         return;
-    setLaneBuffer(laneID, predicateErrors.contains(laneID)
-                              ? Events{}
-                              : refilledLaneBuffer(sessionBuffer, *lane));
+    if (predicateErrors.contains(laneID)) {
+        setLaneBuffer(laneID, Events{});
+        return;
+    }
+    QString undecided;
+    Events refilled = refilledLaneBuffer(sessionBuffer, *lane, &undecided);
+    if (!undecided.isEmpty())
+        markUndecided({{laneID, undecided}});
+    setLaneBuffer(laneID, std::move(refilled));
 }
 
 void WindowViewModel::trimLane(const QUuid &laneID)

@@ -323,3 +323,39 @@ TEST(LogArchiveQuery, CombinedPredicateAlwaysParses)
     record.reset(entry);
     EXPECT_TRUE(predicate->evaluate(record));
 }
+
+TEST(LaneIngestion, ALaneWhosePredicateCannotBeDecidedIsReportedAndTakesNoMore)
+{
+    // ".*" matches every entry, but on forty a's the first alternative backtracks past the
+    // engine's limit: that entry is undecided, which must not pass for "no match".
+    const LaneModel runaway = lane(R"(eventMessage MATCHES "(a|aa)+b|.*")");
+    const QList<LaneModel> lanes = {runaway, lane("TRUEPREDICATE")};
+    const auto built = LanePredicateEvaluator::makeEvaluators(lanes);
+    ASSERT_TRUE(built.errorByLane.isEmpty());
+    LogEventBuffer batch;
+    for (const QString &message :
+         {QStringLiteral("short"), QString(40, u'a'), QStringLiteral("short")}) {
+        LogEventSample s;
+        s.id = QString::number(batch.size());
+        s.message = message;
+        batch.append(s.ptr());
+    }
+    LaneIngestionState state;
+    const auto limits = LaneIngestionState::retentionLimits(lanes, 32000).laneLimits;
+    LaneIngestionState::ingest(state, batch, built.evaluators, limits, 32000, {});
+    ASSERT_EQ(state.undecidedByLane.keys(), QList<QUuid>{runaway.id});
+    EXPECT_TRUE(state.undecidedByLane.value(runaway.id).startsWith(
+        u"MATCHES \"(a|aa)+b|.*\" could not be decided"))
+        << state.undecidedByLane.value(runaway.id).toStdString();
+    // What it matched before stays; the other lane is unaffected.
+    EXPECT_EQ(ids(state.laneBuffers.value(runaway.id)), QStringList{"0"});
+    EXPECT_EQ(ids(state.laneBuffers.value(lanes[1].id)), (QStringList{"0", "1", "2"}));
+
+    // Refilling the lane from the same entries reports the same and gives it nothing.
+    QString undecided;
+    EXPECT_TRUE(refilledLaneBuffer(batch, runaway, &undecided).isEmpty());
+    EXPECT_EQ(undecided, state.undecidedByLane.value(runaway.id));
+    // A later batch the lane can decide clears the step's report.
+    LaneIngestionState::ingest(state, entries(1), built.evaluators, limits, 32000, {});
+    EXPECT_TRUE(state.undecidedByLane.isEmpty());
+}

@@ -236,4 +236,39 @@ TEST(SessionLaneEditing, ACommittedEditRefiltersTheLaneFromTheSessionBuffer)
     EXPECT_EQ(idsOf(session->visibleEvents(session->document().lanes[0])), QStringList{"2"});
 }
 
+TEST(SessionLaneEditing, ALaneWhosePredicateCannotBeDecidedShowsItAsItsErrorUntilEdited)
+{
+    SessionHarness h;
+    const LaneModel runaway =
+        rawLane(QStringLiteral("runaway"), QStringLiteral(R"(eventMessage MATCHES "(a|aa)+b|.*")"));
+    const LaneModel all = allLane(QStringLiteral("all"), 1);
+    auto session = h.make(liveDocument({runaway, all}));
+    session->startStreaming();
+    QSignalSpy errors(session.get(), &WindowViewModel::predicateErrorByLaneChanged);
+    const QString forty(40, u'a');
+    h.feed(*session, {entry("1", "x", "short"), entry("2", "x", forty), entry("3", "x", "short")});
+
+    // The undecided entry is reported on the lane, which then takes nothing more (as a lane
+    // with an invalid predicate takes nothing), while the other lane goes on.
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_TRUE(session->predicateErrorByLane().value(runaway.id).startsWith(
+        u"MATCHES \"(a|aa)+b|.*\" could not be decided"))
+        << session->predicateErrorByLane().value(runaway.id).toStdString();
+    EXPECT_EQ(idsOf(session->laneBuffers().value(runaway.id)), QStringList{"1"});
+    h.feed(*session, {entry("4", "x", "short")});
+    EXPECT_EQ(idsOf(session->laneBuffers().value(runaway.id)), QStringList{"1"});
+    EXPECT_EQ(idsOf(session->laneBuffers().value(all.id)), (QStringList{"1", "2", "3", "4"}));
+    // Other lanes changing leaves the report in place.
+    session->addLane();
+    EXPECT_TRUE(session->predicateErrorByLane().contains(runaway.id));
+
+    // A new predicate clears it, and the lane is refilled by the new one.
+    LaneModel draft = session->document().lanes[0];
+    draft.fieldConfig.rawPredicate = QStringLiteral(R"(eventMessage MATCHES "a+")");
+    draft.predicate = draft.fieldConfig.rawPredicate;
+    ASSERT_EQ(session->commitEdit(draft, false), std::nullopt);
+    EXPECT_FALSE(session->predicateErrorByLane().contains(runaway.id));
+    EXPECT_EQ(idsOf(session->laneBuffers().value(runaway.id)), QStringList{"2"});
+}
+
 } // namespace

@@ -150,6 +150,13 @@ std::expected<Window, Failure> resolveBounds(const TimeBounds &bounds, EntrySour
     return window;
 }
 
+// An entry the predicate cannot be decided for ends the command: leaving it out would pass an
+// engine limit off as "no match".
+int undecided(const std::string &message)
+{
+    return report(exitcode::usage, "predicate cannot be evaluated: " + message);
+}
+
 // Reads the source in order within the window and hands each matching entry on.
 template <typename Sink>
 int scan(EntrySource &source, const Window &window, const RecordFilter &filter, Sink &&sink)
@@ -167,7 +174,10 @@ int scan(EntrySource &source, const Window &window, const RecordFilter &filter, 
             continue;
         if (window.end && record.timeMicros >= *window.end)
             return exitcode::success; // entries come in order: nothing later can match
-        if (filter.matches(record))
+        const auto matched = filter.matches(record);
+        if (!matched)
+            return undecided(matched.error());
+        if (*matched)
             sink(record);
     }
 }
@@ -367,7 +377,10 @@ int streamFeed(const std::string &path, const RecordFilter &filter, RecordSerial
             feed->wait(DeviceWatch::interval);
             continue;
         }
-        if (filter.matches(record)) {
+        const auto matched = filter.matches(record);
+        if (!matched)
+            return out.flush(), undecided(matched.error());
+        if (*matched) {
             serializer.append(out.data(), record);
             out.lineAdded();
         }
@@ -418,7 +431,10 @@ int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
         }
         if (auto read = journal->read(record); !read)
             return out.flush(), reportFailure(read.error());
-        if (filter.matches(record)) {
+        const auto matched = filter.matches(record);
+        if (!matched)
+            return out.flush(), undecided(matched.error());
+        if (*matched) {
             serializer.append(out.data(), record);
             out.lineAdded();
         }

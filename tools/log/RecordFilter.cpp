@@ -293,17 +293,26 @@ std::vector<std::vector<std::string>> RecordFilter::journalMatches() const
     return groups;
 }
 
-bool RecordFilter::matches(const LogRecord &record) const
+std::expected<bool, std::string> RecordFilter::matches(const LogRecord &record) const
 {
     if (!levels.contains(record.level))
         return false;
     if (compiled->predicates.empty())
         return true;
     compiled->view.reset(record);
+    // The predicates are ANDed: one that is false decides, even after one left undecided.
+    std::optional<QString> undecided;
     for (const auto &p : compiled->predicates) {
-        if (!NSPredicateFormatCatcher::evaluatePredicate(p, compiled->view))
+        const auto result = NSPredicateFormatCatcher::decidePredicate(p, compiled->view);
+        if (!result) {
+            if (!undecided)
+                undecided = result.error();
+        } else if (!*result) {
             return false;
+        }
     }
+    if (undecided)
+        return std::unexpected(undecided->toStdString());
     return true;
 }
 

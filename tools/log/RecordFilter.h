@@ -21,7 +21,9 @@ public:
     RecordFilter &operator=(RecordFilter &&) noexcept;
     ~RecordFilter();
 
-    bool matches(const LogRecord &record) const;
+    // Whether the record is written; an error when a predicate's result cannot be decided for
+    // it (a regular expression that exceeds its step limit).
+    std::expected<bool, std::string> matches(const LogRecord &record) const;
 
     // Journal field matches that every entry this filter accepts satisfies: groups that must
     // all hold, each a list of "FIELD=value" alternatives. The journal's indexes then skip most

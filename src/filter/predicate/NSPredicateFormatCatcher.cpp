@@ -17,3 +17,9 @@ bool NSPredicateFormatCatcher::evaluatePredicate(
 {
     return predicate.evaluate(record);
 }
+
+std::expected<bool, QString> NSPredicateFormatCatcher::decidePredicate(
+    const Predicate &predicate, const PredicateRecord &record)
+{
+    return predicate.decide(record);
+}

@@ -16,4 +16,8 @@ public:
 
     // Whether the record satisfies the predicate; any failure during evaluation gives false.
     static bool evaluatePredicate(const Predicate &predicate, const PredicateRecord &record);
+    // The same, except that a match the regular expression engine could not decide is an error
+    // with a message naming the pattern (see Predicate::decide), never a silent false.
+    static std::expected<bool, QString> decidePredicate(
+        const Predicate &predicate, const PredicateRecord &record);
 };

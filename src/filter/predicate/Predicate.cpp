@@ -641,39 +641,55 @@ public:
     }
 
     bool failed = false;
+    // The pattern of a MATCHES that the regular expression engine gave up on, when the result
+    // depended on it.
+    const QString *undecidedPattern = nullptr;
 
-    bool node(const PredicateNode &n)
+    // Three-valued: a comparison the engine could not decide is unknown, and AND, OR and NOT
+    // pass that on only where the other operands leave the result open (false AND unknown is
+    // false, true OR unknown is true).
+    enum class Truth { False, True, Unknown };
+
+    Truth node(const PredicateNode &n)
     {
         if (n.constantResult)
-            return *n.constantResult;
+            return *n.constantResult ? Truth::True : Truth::False;
         switch (n.nodeKind) {
         case PredicateNode::Kind::True:
-            return true;
+            return Truth::True;
         case PredicateNode::Kind::False:
-            return false;
+            return Truth::False;
         case PredicateNode::Kind::And:
+        case PredicateNode::Kind::Or: {
+            const Truth decisive
+                = n.nodeKind == PredicateNode::Kind::And ? Truth::False : Truth::True;
+            bool unknown = false;
             for (const auto &c : n.children) {
-                if (!node(c) || failed)
-                    return false;
-            }
-            return true;
-        case PredicateNode::Kind::Or:
-            for (const auto &c : n.children) {
-                const bool r = node(c);
+                const Truth r = node(c);
                 if (failed)
-                    return false;
-                if (r)
-                    return true;
+                    return Truth::False;
+                if (r == decisive)
+                    return decisive;
+                unknown = unknown || r == Truth::Unknown;
             }
-            return false;
+            if (unknown)
+                return Truth::Unknown;
+            return decisive == Truth::False ? Truth::True : Truth::False;
+        }
         case PredicateNode::Kind::Not: {
-            const bool r = node(n.children.front());
-            return !failed && !r;
+            const Truth r = node(n.children.front());
+            if (failed)
+                return Truth::False;
+            if (r == Truth::Unknown)
+                return r;
+            return r == Truth::True ? Truth::False : Truth::True;
         }
         case PredicateNode::Kind::Comparison:
-            return comparison(*n.comparison);
+            if (n.comparison->op == PredicateOperator::Matches)
+                return matches(*n.comparison);
+            return comparison(*n.comparison) ? Truth::True : Truth::False;
         }
-        return false;
+        return Truth::False;
     }
 
 private:
@@ -758,6 +774,22 @@ private:
         return accept(compareValues(a.value, b.value));
     }
 
+    Truth matches(const PredicateNode::ComparisonData &c)
+    {
+        const Operand a = operand(c.lhs, c.fold & PredicateFold::Diacritics);
+        if (failed || a.aggregate || a.value.kind != PredicateValue::Kind::Text)
+            return Truth::False;
+        const QRegularExpressionMatch m = c.regex.match(a.value.text);
+        // An invalid match is the engine giving up (its step limit, or its stack), not a
+        // mismatch.
+        if (!m.isValid()) {
+            if (!undecidedPattern)
+                undecidedPattern = &c.rhs.literal.text;
+            return Truth::Unknown;
+        }
+        return m.hasMatch() ? Truth::True : Truth::False;
+    }
+
     bool comparison(const PredicateNode::ComparisonData &c)
     {
         const PredicateFold lhsFold
@@ -793,8 +825,7 @@ private:
         case PredicateOperator::Like:
             return bothText(a, b) && likeMatch(a.value.text, b.value.text);
         case PredicateOperator::Matches:
-            return !a.aggregate && a.value.kind == PredicateValue::Kind::Text
-                && c.regex.match(a.value.text).hasMatch();
+            return false; // decided by matches()
         case PredicateOperator::In:
             if (b.aggregate)
                 return anyElementEqual(*b.aggregate, a);
@@ -817,8 +848,30 @@ private:
 bool Predicate::evaluate(const PredicateRecord &record) const
 {
     PredicateEvaluator evaluator(&record);
-    const bool result = evaluator.node(*rootNode);
+    const bool result = evaluator.node(*rootNode) == PredicateEvaluator::Truth::True;
     return result && !evaluator.failed;
+}
+
+std::expected<bool, QString> Predicate::decide(const PredicateRecord &record) const
+{
+    PredicateEvaluator evaluator(&record);
+    const PredicateEvaluator::Truth result = evaluator.node(*rootNode);
+    if (evaluator.failed)
+        return false;
+    if (result == PredicateEvaluator::Truth::Unknown)
+        return std::unexpected(undecidedMatchMessage(*evaluator.undecidedPattern));
+    return result == PredicateEvaluator::Truth::True;
+}
+
+QString Predicate::undecidedMatchMessage(const QString &pattern)
+{
+    QString shown = pattern;
+    if (shown.size() > 80)
+        shown = shown.first(80) + QStringLiteral("…");
+    return QStringLiteral("MATCHES \"%1\" could not be decided for an entry: the regular "
+                          "expression needs more than %2 backtracking steps")
+        .arg(shown)
+        .arg(maxMatchSteps);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1091,9 +1144,10 @@ private:
         n.comparison = std::move(data);
         if (isConstant(n.comparison->lhs) && isConstant(n.comparison->rhs)) {
             PredicateEvaluator evaluator(nullptr);
-            const bool r = evaluator.node(n);
-            if (!evaluator.failed)
-                n.constantResult = r;
+            const PredicateEvaluator::Truth r = evaluator.node(n);
+            // An undecided match stays to be reported when the predicate is evaluated.
+            if (!evaluator.failed && r != PredicateEvaluator::Truth::Unknown)
+                n.constantResult = r == PredicateEvaluator::Truth::True;
         }
         return n;
     }
@@ -1141,7 +1195,12 @@ private:
             if (!alone.isValid())
                 fail(QStringLiteral("invalid regular expression: %1").arg(alone.errorString()),
                     rhsToken);
-            c.regex = QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(pattern), options);
+            // The step limit bounds what one entry can cost; a pattern cannot raise it, since
+            // such settings are only read at the very start of the pattern.
+            c.regex
+                = QRegularExpression(QStringLiteral("(*LIMIT_MATCH=%1)\\A(?:%2)\\z")
+                                         .arg(QString::number(Predicate::maxMatchSteps), pattern),
+                    options);
             if (!c.regex.isValid())
                 fail(QStringLiteral("invalid regular expression: %1").arg(c.regex.errorString()),
                     rhsToken);

@@ -17,7 +17,8 @@
 //   a AND b, a && b, a OR b, a || b, NOT a, !a, ( ... ); NOT binds tighter than AND, AND than OR
 //   lhs OP rhs with OP one of ==, =, !=, <>, <, <=, =<, >, >=, =>, CONTAINS, BEGINSWITH,
 //     ENDSWITH, LIKE (* and ?, \ escapes the next character), MATCHES (a PCRE2 pattern that
-//     must match the whole text), IN, BETWEEN; optionally followed by [c], [d] or [cd]
+//     must match the whole text, decided within Predicate::maxMatchSteps), IN, BETWEEN;
+//     optionally followed by [c], [d] or [cd]
 //   operands: key paths (dotted; #word for a key spelled like a keyword; SELF.key is key),
 //     "double" or 'single' quoted text (\\ \" \' \n \r \t \0 \uXXXX; any other \x is kept as
 //     written, so regular expressions read naturally), integers up to 2^64-1 (also negative and
@@ -35,7 +36,9 @@
 // - x IN {a, b} is x equal to any element; x IN "text" is "text" containing x;
 // - key.lastPathComponent on a text gives its last path component;
 // - an evaluation that cannot be done ($variable, SUBQUERY, SELF alone) makes the whole predicate
-//   false.
+//   false;
+// - a MATCHES that the regular expression engine gives up on is unknown, not false: AND, OR and
+//   NOT carry it in three-valued logic, and decide() reports a result left unknown as an error.
 //
 // Parsing does the work once: constants are folded for their comparison's modifiers, regular
 // expressions compiled, key paths resolved to slots, comparisons of two constants decided.
@@ -156,6 +159,15 @@ public:
     // True when the record satisfies the predicate; false also when evaluation fails. The
     // record must answer the slots of the resolver the predicate was parsed with.
     bool evaluate(const PredicateRecord &record) const;
+    // The same, except that a result the regular expression engine could not decide (a MATCHES
+    // that exceeds maxMatchSteps, and on which the result depends) is an error naming the
+    // pattern rather than false.
+    std::expected<bool, QString> decide(const PredicateRecord &record) const;
+
+    // What one MATCHES may spend on one text: about a millisecond. Patterns that backtrack
+    // without bound, such as "(\w+\s?)*", hit it and are reported instead of taking seconds.
+    static constexpr int maxMatchSteps = 250000;
+    static QString undecidedMatchMessage(const QString &pattern);
 
     const PredicateNode &root() const { return *rootNode; }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const PredicateKeyTable &keys()
@@ -433,6 +435,73 @@ TEST(PredicateRobustness, AnOrOfAHundredThousandValuesParsesFlatAndEvaluates)
     EXPECT_EQ(p->root().kind(), PredicateNode::Kind::Or);
     EXPECT_EQ(p->root().subpredicates().size(), 100000u);
     EXPECT_TRUE(p->evaluate(sampleEntry()));
+}
+
+// A regular expression that backtracks without bound is stopped at the step limit, and the
+// result it leaves open is reported, never taken as "no match".
+TEST(PredicateRobustness, AMatchTheEngineGivesUpOnIsAnErrorUnlessTheRestDecides)
+{
+    const QString runaway = QStringLiteral("eventMessage MATCHES \"(a|aa)+b|.*\"");
+    const QString words = QStringLiteral("eventMessage MATCHES \"(\\w+\\s?)*\"");
+    struct Case {
+        QString predicate;
+        std::optional<bool> decided; // nothing: undecided
+        QString pattern; // named in the message when undecided
+    };
+    const Case cases[] = {
+        {runaway, std::nullopt, QStringLiteral("(a|aa)+b|.*")},
+        {words, std::nullopt, QStringLiteral("(\\w+\\s?)*")},
+        {QStringLiteral("NOT (%1)").arg(runaway), std::nullopt, QStringLiteral("(a|aa)+b|.*")},
+        {QStringLiteral("%1 AND processID == 42").arg(words), std::nullopt, {}},
+        // The other operand decides, whatever the regular expression would have said.
+        {QStringLiteral("%1 OR processID == 42").arg(runaway), true, {}},
+        {QStringLiteral("processID == 7 AND %1").arg(runaway), false, {}},
+        {QStringLiteral("NOT (%1 OR processID == 42)").arg(words), false, {}},
+        // Within the limit, an expression is decided as usual; a text without the "b" that
+        // the expression needs is refused before any backtracking.
+        {QStringLiteral("eventMessage MATCHES \"a+!\""), true, {}},
+        {QStringLiteral("eventMessage MATCHES \"(a|aa)+b\""), false, {}},
+    };
+    PredicateValueRecord entry(keys().size());
+    entry.setText(keys().slotForKey(u"eventMessage"), QString(40, u'a') + u'!');
+    entry.setInt(keys().slotForKey(u"processID"), 42);
+    for (const Case &c : cases) {
+        const auto p = NSPredicateFormatCatcher::predicateWithFormat(c.predicate, nullptr, &keys());
+        ASSERT_TRUE(p.has_value()) << c.predicate.toStdString();
+        const auto decided = NSPredicateFormatCatcher::decidePredicate(*p, entry);
+        if (c.decided) {
+            ASSERT_TRUE(decided.has_value()) << c.predicate.toStdString();
+            EXPECT_EQ(*decided, *c.decided) << c.predicate.toStdString();
+        } else {
+            ASSERT_FALSE(decided.has_value()) << c.predicate.toStdString();
+            EXPECT_TRUE(decided.error().contains(u"could not be decided"))
+                << c.predicate.toStdString();
+            if (!c.pattern.isEmpty()) {
+                EXPECT_TRUE(
+                    decided.error().startsWith(QStringLiteral("MATCHES \"%1\"").arg(c.pattern)))
+                    << decided.error().toStdString();
+            }
+        }
+        // The plain evaluation keeps its rule: whatever is not decided true is false.
+        EXPECT_EQ(NSPredicateFormatCatcher::evaluatePredicate(*p, entry), decided.value_or(false))
+            << c.predicate.toStdString();
+    }
+    // Twenty letters cost about a million steps: within the engine's own limit, which lets one
+    // entry take tens of milliseconds, but not within ours.
+    const auto p = NSPredicateFormatCatcher::predicateWithFormat(words, nullptr, &keys());
+    PredicateValueRecord shorter(keys().size());
+    shorter.setText(keys().slotForKey(u"eventMessage"), QString(20, u'a') + u'!');
+    EXPECT_FALSE(NSPredicateFormatCatcher::decidePredicate(*p, shorter).has_value());
+}
+
+TEST(PredicateRobustness, APatternCannotLiftTheStepLimit)
+{
+    // Limits may only be set at the very start of a pattern, and ours comes first.
+    QString message;
+    EXPECT_FALSE(NSPredicateFormatCatcher::predicateWithFormat(
+        QStringLiteral("eventMessage MATCHES \"(*LIMIT_MATCH=1000000000)(a|aa)+b\""), &message,
+        &keys()));
+    EXPECT_TRUE(message.contains(u"invalid regular expression")) << message.toStdString();
 }
 
 TEST(PredicateInspection, ExposesTheTreeAsWritten)

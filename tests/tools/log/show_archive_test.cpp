@@ -151,6 +151,36 @@ TEST(ShowArchiveOutput, LeavesOutTheSourceUnlessAskedAndKeepsNewlinesInsideTheLi
     EXPECT_TRUE(r.out.contains("\"machTimestamp\":\"7\""));
 }
 
+// A regular expression the engine gives up on (it backtracks past its step limit) must not pass
+// for "no match": the entry would be dropped although ".*" matches it.
+TEST(ShowArchivePredicates, AMatchThatCannotBeDecidedFailsNamingThePattern)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("runaway.logarchive");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Default","eventMessage":"short","traceID":"1"})"
+            "\n"
+            R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Error","eventMessage":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","traceID":"2"})"
+            "\n");
+    f.close();
+    const QString runaway = QStringLiteral("eventMessage MATCHES \"(a|aa)+b|.*\"");
+    const ToolResult r = runLog({"show", "--archive", path, "--predicate", runaway});
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_TRUE(r.errText().startsWith(
+        "log: predicate cannot be evaluated: MATCHES \"(a|aa)+b|.*\" could not be decided"))
+        << r.errText().toStdString();
+    // Where the rest of the predicate decides, the entry is written as usual.
+    const ToolResult decided = runLog(
+        {"show", "--archive", path, "--predicate", runaway + " OR messageType == \"Error\""});
+    ASSERT_EQ(decided.exitCode, 0) << decided.errText().toStdString();
+    EXPECT_EQ(decided.traceIDs(), (QStringList{"1", "2"}));
+    const ToolResult excluded = runLog({"show", "--archive", path, "--predicate",
+                                        "messageType == \"Default\"", "--predicate", runaway});
+    ASSERT_EQ(excluded.exitCode, 0) << excluded.errText().toStdString();
+    EXPECT_EQ(excluded.traceIDs(), QStringList{"1"});
+}
+
 // The repeated hour of a fall-back change: a lower bound takes the earlier instant, an upper
 // bound the later one, so no entry of the hour is lost at a page border.
 TEST(ShowArchiveZones, AmbiguousLocalTimesWidenTheBounds)
