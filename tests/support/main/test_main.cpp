@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,6 +15,12 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Whatever a test or the tools it starts keep in the user's cache (archive indexes) goes to
+    // a folder of this run, never to the real one.
+    QTemporaryDir cache(QDir::tempPath() + QStringLiteral("/quillmere-test-cache-XXXXXX"));
+    if (!cache.isValid())
+        return 70;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
 #if QUILLMERE_TEST_APP >= 1
     // Test discovery runs the program without the tests' environment; it needs no display either.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
