@@ -108,8 +108,14 @@ std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::stri
             return source;
         sources.push_back(std::move(*source));
     }
+    // The folder's own path without links, once for all its files.
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
     for (const auto &file : ndjson) {
-        auto source = openNdjsonArchive(file);
+        std::optional<std::string> absolute;
+        if (real)
+            absolute = std::string(real.get()) + file.substr(path.size());
+        auto source = openNdjsonArchive(file, absolute);
         if (!source)
             return source;
         sources.push_back(std::move(*source));
@@ -161,8 +167,8 @@ int undecided(const std::string &message)
 template <typename Sink>
 int scan(EntrySource &source, const Window &window, const RecordFilter &filter, Sink &&sink)
 {
-    if (window.start)
-        source.skipBefore(*window.start);
+    if (auto narrowed = source.narrowTo({window.start, window.end, &filter}); !narrowed)
+        return reportFailure(narrowed.error());
     LogRecord record;
     for (;;) {
         auto got = source.next(record);

@@ -27,6 +27,16 @@ struct Failure
     std::string message; // without the "log: " prefix
 };
 
+class RecordFilter;
+
+// The times a read covers: [start, end), either open.
+struct ReadWindow
+{
+    std::optional<std::int64_t> start;
+    std::optional<std::int64_t> end;
+    const RecordFilter *filter = nullptr;
+};
+
 // A reader of entries in `show` order: ascending (microsecond, ID).
 class EntrySource
 {
@@ -36,8 +46,10 @@ public:
     virtual std::expected<bool, Failure> next(LogRecord &record) = 0;
     // The time of the newest entry, or nothing when the source is empty.
     virtual std::expected<std::optional<std::int64_t>, Failure> newestMicros() = 0;
-    // A hint that entries before this time will be skipped; sources may jump ahead.
-    virtual void skipBefore(std::int64_t) {}
+    // A hint that only entries in the window will be used, and of those only the ones
+    // `window.filter` accepts: sources may jump ahead to the window's start and pass over
+    // entries the filter cannot accept. Entries outside may still come.
+    virtual std::expected<void, Failure> narrowTo(const ReadWindow &) { return {}; }
 };
 
 // Merges sources that are each in order into one ordered sequence.

@@ -349,10 +349,13 @@ public:
         return static_cast<std::int64_t>(to);
     }
 
-    void skipBefore(std::int64_t micros) override
+    // The journal's own realtime index finds the start: nothing before it is read.
+    std::expected<void, Failure> narrowTo(const ReadWindow &window) override
     {
-        if (micros > 0)
-            sd_journal_seek_realtime_usec(journal.handle(), static_cast<std::uint64_t>(micros));
+        if (window.start && *window.start > 0)
+            sd_journal_seek_realtime_usec(journal.handle(),
+                                          static_cast<std::uint64_t>(*window.start));
+        return {};
     }
 
 private:

@@ -2,9 +2,15 @@
 
 #include "filter/predicate/NSPredicateFormatCatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <charconv>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quillmere::logtool {
 
@@ -187,9 +193,115 @@ private:
 
 } // namespace
 
+// A text that an accepted entry's line holds as it is (or, when `folded`, in some letter case).
+struct LineNeedle
+{
+    std::string text; // lower case when folded
+    bool folded = false;
+};
+// At least one needle of every group is in the line of an accepted entry.
+using NeedleGroup = std::vector<LineNeedle>;
+
+namespace {
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The needle that a comparison of `slot` with a text constant needs in the entry's line, when
+// its value is one of the line's strings as written (or, for process and sender, the end of
+// one). A string's value, quotes included, appears in a line without escapes just as it is.
+std::optional<LineNeedle> needleFor(int slot, PredicateOperator op, PredicateFold fold,
+                                    const QString &constant)
+{
+    if (constant.isEmpty() || !isAscii(constant))
+        return std::nullopt;
+    bool quoteBefore = op == PredicateOperator::EqualTo || op == PredicateOperator::BeginsWith;
+    const bool quoteAfter = op == PredicateOperator::EqualTo || op == PredicateOperator::EndsWith;
+    bool folded = fold != PredicateFold::None;
+    switch (slot) {
+    case messageTypeSlot: // written in its canonical spelling whatever the line's letter case
+        folded = true;
+        break;
+    case eventMessageSlot:
+    case processImagePathSlot:
+    case senderImagePathSlot:
+    case subsystemSlot:
+    case categorySlot:
+    case bootUUIDSlot:
+        break;
+    case processSlot:
+    case senderSlot: // the last part of a path
+        quoteBefore = false;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (op != PredicateOperator::EqualTo && op != PredicateOperator::Contains
+        && op != PredicateOperator::BeginsWith && op != PredicateOperator::EndsWith)
+        return std::nullopt;
+    std::string text = constant.toStdString();
+    if (folded)
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+    return LineNeedle{(quoteBefore ? "\"" : "") + text + (quoteAfter ? "\"" : ""), folded};
+}
+
+// Adds the groups that every record accepted by `node` satisfies.
+void collectNeedles(const PredicateNode &node, std::vector<NeedleGroup> &groups)
+{
+    switch (node.kind()) {
+    case PredicateNode::Kind::And:
+        for (const auto &child : node.subpredicates())
+            collectNeedles(child, groups);
+        return;
+    case PredicateNode::Kind::Or: {
+        // One group of each alternative, joined.
+        NeedleGroup joined;
+        for (const auto &child : node.subpredicates()) {
+            std::vector<NeedleGroup> own;
+            collectNeedles(child, own);
+            if (own.empty())
+                return;
+            joined.insert(joined.end(), own.front().begin(), own.front().end());
+        }
+        if (!joined.empty())
+            groups.push_back(std::move(joined));
+        return;
+    }
+    case PredicateNode::Kind::Comparison: {
+        const PredicateExpression *key = &node.lhs();
+        const PredicateExpression *constant = &node.rhs();
+        if (key->kind() != PredicateExpression::Kind::KeyPath
+            && node.operatorType() == PredicateOperator::EqualTo)
+            std::swap(key, constant);
+        if (key->kind() != PredicateExpression::Kind::KeyPath
+            || constant->kind() != PredicateExpression::Kind::Constant
+            || constant->constant().kind != PredicateValue::Kind::Text
+            || key->keyPath().contains(QLatin1Char('.')))
+            return;
+        if (auto needle = needleFor(recordKeys().slotForKey(key->keyPath()),
+                                    node.operatorType(), node.options(),
+                                    constant->constant().text))
+            groups.push_back({std::move(*needle)});
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace
+
 struct RecordFilter::Compiled
 {
     std::vector<Predicate> predicates;
+    std::vector<NeedleGroup> needles;
     mutable RecordView view;
 };
 
@@ -213,6 +325,8 @@ std::expected<RecordFilter, std::string> RecordFilter::make(
             return std::unexpected(message.toStdString());
         compiled->predicates.push_back(std::move(*predicate));
     }
+    for (const auto &p : compiled->predicates)
+        collectNeedles(p.root(), compiled->needles);
     return RecordFilter(levels, std::move(compiled));
 }
 
@@ -291,6 +405,119 @@ std::vector<std::vector<std::string>> RecordFilter::journalMatches() const
     for (const auto &p : compiled->predicates)
         collectMatches(p.root(), groups);
     return groups;
+}
+
+namespace {
+
+// Where the text's first byte that is not ASCII or is a backslash lies (its size when there is
+// none): a JSON string may spell its value otherwise than as written from there on.
+std::size_t firstEscapeOrNonAscii(std::string_view text)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+        if (mask)
+            return i + static_cast<unsigned>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || c == '\\')
+            return i;
+    }
+    return text.size();
+}
+
+bool hasEscapeOrNonAscii(std::string_view text)
+{
+    return firstEscapeOrNonAscii(text) != text.size();
+}
+
+bool equalAt(const char *at, const LineNeedle &needle)
+{
+    if (!needle.folded)
+        return std::memcmp(at, needle.text.data(), needle.text.size()) == 0;
+    for (std::size_t k = 0; k < needle.text.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(at[k]);
+        if (char(c + (unsigned(c - 'A') < 26u ? 32 : 0)) != needle.text[k])
+            return false;
+    }
+    return true;
+}
+
+// Where the needle first occurs in the text (any letter case when folded), else npos. Sixteen
+// places are tried at once by their first and last byte; only where both fit is the rest
+// compared.
+std::size_t findNeedle(std::string_view text, const LineNeedle &needle)
+{
+    const std::size_t m = needle.text.size();
+    if (m == 0 || m > text.size())
+        return m == 0 ? 0 : std::string_view::npos;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const auto isLetter = [](char c) { return c >= 'a' && c <= 'z'; };
+    const char first = needle.text.front();
+    const char last = needle.text.back();
+    const __m128i caseBit = _mm_set1_epi8(needle.folded ? 0x20 : 0);
+    const __m128i firstCase = isLetter(first) ? caseBit : _mm_setzero_si128();
+    const __m128i lastCase = isLetter(last) ? caseBit : _mm_setzero_si128();
+    const __m128i firstByte = _mm_set1_epi8(first);
+    const __m128i lastByte = _mm_set1_epi8(last);
+    for (; i + m - 1 + 16 <= text.size(); i += 16) {
+        const __m128i a = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i)), firstCase);
+        const __m128i b = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i + m - 1)), lastCase);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(a, firstByte), _mm_cmpeq_epi8(b, lastByte))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (equalAt(text.data() + i + bit, needle))
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + m <= text.size(); ++i) {
+        if (equalAt(text.data() + i, needle))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool RecordFilter::mayMatchLine(std::string_view line) const
+{
+    const auto &needles = compiled->needles;
+    if (needles.empty() || hasEscapeOrNonAscii(line))
+        return true;
+    for (const auto &group : needles) {
+        const bool found = std::any_of(group.begin(), group.end(), [&](const LineNeedle &n) {
+            return findNeedle(line, n) != std::string_view::npos;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+std::size_t RecordFilter::firstPossibleMatch(std::string_view lines) const
+{
+    const auto &needles = compiled->needles;
+    if (needles.empty())
+        return 0;
+    // Up to the first unusual byte every line holds its texts as written: there a line without
+    // a needle of the first group cannot match.
+    const std::string_view clean = lines.substr(0, firstEscapeOrNonAscii(lines));
+    std::size_t first = clean.size();
+    for (const LineNeedle &n : needles.front())
+        first = std::min(first, findNeedle(clean.substr(0, first), n));
+    return first;
 }
 
 std::expected<bool, std::string> RecordFilter::matches(const LogRecord &record) const

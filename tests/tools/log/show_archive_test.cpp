@@ -1,6 +1,8 @@
 #include "tools/ToolRun.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QTimeZone>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -339,6 +341,68 @@ TEST(ShowArchiveErrors, BundleFolderOfNdjsonFilesIsMerged)
     const ToolResult r = runLog({"show", "--archive", bundle});
     ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
     EXPECT_EQ(r.traceIDs(), (QStringList{"1", "2", "3"}));
+}
+
+// An archive cut short while `show` reads it ends the run with a message, never with a fault.
+TEST(ShowArchiveErrors, ArchiveTruncatedWhileReadFailsWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shrinking.logarchive");
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += R"({"timestamp":"2025-03-01 10:00:00.)"
+                + QByteArray::number(i).rightJustified(6, '0')
+                + R"(Z","messageType":"Default","eventMessage":"long enough to fill the pipe soon",)"
+                + R"("traceID":")" + QByteArray::number(i) + R"(","machTimestamp":1})" "\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QProcess p;
+    p.setProcessEnvironment(environmentWith({}));
+    p.start(binary("quillmere-log"), {"show", "--archive", path, "--style", "ndjson"});
+    ASSERT_TRUE(p.waitForStarted());
+    // The tool writes as far as the output pipe takes it and then waits: it has read little of
+    // the archive when the archive loses its second half.
+    ASSERT_TRUE(p.waitForReadyRead(30000));
+    ASSERT_TRUE(QFile::resize(path, text.size() / 2));
+    QByteArray out = p.readAllStandardOutput();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 74);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(),
+              "log: archive was truncated while it was read: " + path);
+    EXPECT_LT(out.size(), text.size());
+}
+
+// Folder archives of more files than a process can map, or hold open, at once.
+TEST(ShowArchiveErrors, BundleOfManyFilesIsRead)
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath("many.logarchive");
+    QDir().mkpath(bundle);
+    constexpr int files = 66000;
+    for (int i = 0; i < files; ++i) {
+        QFile f(bundle + QStringLiteral("/%1.ndjson").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // File i holds the entries of seconds i and files + i, so every file stays in the merge
+        // to the end.
+        for (int second : {i, files + i})
+            f.write(R"({"timestamp":")"
+                    + QDateTime::fromSecsSinceEpoch(1740823200 + second, QTimeZone::utc())
+                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          .toLatin1()
+                    + R"(.000000Z","messageType":"Default","traceID":")"
+                    + QByteArray::number(second) + R"(","machTimestamp":1})" "\n");
+    }
+    const ToolResult r = runLog({"show", "--archive", bundle, "--last", "1m"});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    QStringList expected;
+    for (int second = 2 * files - 61; second < 2 * files; ++second)
+        expected << QString::number(second);
+    EXPECT_EQ(r.traceIDs(), expected);
 }
 
 } // namespace
