@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace tooltest;
@@ -272,7 +273,25 @@ TEST(ArchiveIndexFiles, DamagedIndexesAreRebuilt)
         b[at] = char(b[at] ^ 0x40);
         return b;
     };
+    // The points are the last records before the final checksum, preceded by their count:
+    // moving each point by a few bytes keeps the index plausible in every other way.
+    auto pointsMoved = [&] {
+        QByteArray b = good;
+        for (qsizetype n = 1; 8 + 24 * n + 8 <= b.size(); ++n) {
+            const qsizetype countAt = b.size() - 8 - 24 * n - 8;
+            quint64 count = 0;
+            std::memcpy(&count, b.constData() + countAt, 8);
+            if (count != quint64(n))
+                continue;
+            for (qsizetype i = 0; i < n; ++i)
+                b[countAt + 8 + 24 * i + 8] = char(b[countAt + 8 + 24 * i + 8] ^ 0x20);
+            return b;
+        }
+        return QByteArray();
+    };
+    ASSERT_FALSE(pointsMoved().isEmpty());
     const std::pair<const char *, QByteArray> damages[] = {
+        {"points moved", pointsMoved()},
         {"empty", {}},
         {"cut short", good.left(good.size() / 2)},
         {"a byte changed in the points", flipped(good.size() - 20)},
