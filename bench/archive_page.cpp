@@ -38,6 +38,8 @@ void BM_EndPage(benchmark::State &state)
     const qint64 entries = state.range(0);
     const bool sparse = state.range(1) != 0;
     const QString archive = archiveOf(entries);
+    // Pages are read from an archive read before, as paging through an open window does.
+    BenchSupport::indexArchive(archive);
     const BenchSupport::ToolPeakMeter toolPeak;
     TimerScheduler scheduler;
     LogShowArchiveReader reader(scheduler);

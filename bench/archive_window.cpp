@@ -4,7 +4,8 @@
 // until the last lane holds its newest page. Counters: the peak resident memory of this process
 // during the opening, and of the tool (its largest run), in KiB; the tool's runs per opening; the
 // entries the lanes hold.
-// The archive is written once into the build folder and kept for later runs.
+// The archive is written once into the build folder and kept for later runs. `indexed` 1: the
+// archive was read before, so the tool has its index; 0: every opening is the archive's first.
 #include "BenchSupport.h"
 #include "session/Scheduler.h"
 #include "session/WindowViewModel.h"
@@ -62,6 +63,9 @@ WindowState archiveWindow(const QString &path)
 void BM_OpenArchiveWindow(benchmark::State &state)
 {
     const QString path = archive();
+    const bool indexed = state.range(0) != 0;
+    if (indexed)
+        BenchSupport::indexArchive(path);
     const BenchSupport::ToolPeakMeter toolPeak;
     TimerScheduler scheduler;
     BenchSupport::NullStore store;
@@ -79,6 +83,8 @@ void BM_OpenArchiveWindow(benchmark::State &state)
     qint64 entries = 0;
     for (auto _ : state) {
         const WindowState document = archiveWindow(path);
+        if (!indexed)
+            BenchSupport::forgetArchiveIndexes();
         BenchSupport::resetPeakResident();
         QElapsedTimer wall;
         wall.start();
@@ -129,7 +135,11 @@ void BM_OpenArchiveWindow(benchmark::State &state)
         state.iterations() ? double(toolPeak.runs()) / double(state.iterations()) : 0.0;
     state.counters["lane_entries"] = double(entries);
 }
-BENCHMARK(BM_OpenArchiveWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenArchiveWindow)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("indexed")
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimeZone>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -105,8 +106,30 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+QString cacheFolder()
+{
+    return QStringLiteral(QUILLMERE_BINARY_DIR "/bench/cache");
+}
+
+void forgetArchiveIndexes()
+{
+    QDir(cacheFolder() + QStringLiteral("/quillmere/archive-index")).removeRecursively();
+}
+
+void indexArchive(const QString &path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(QUILLMERE_BINARY_DIR "/bin/quillmere-log"),
+               {QStringLiteral("show"), QStringLiteral("--archive"), path,
+                QStringLiteral("--predicate"), QStringLiteral("FALSEPREDICATE")});
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0)
+        qFatal("cannot index the archive %s", qPrintable(path));
+}
+
 int runBenchmarks(int &argc, char **argv)
 {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

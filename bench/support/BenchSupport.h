@@ -56,6 +56,14 @@ int runWithApplication(int argc, char **argv)
     return runBenchmarks(argc, argv);
 }
 
+// The cache folder the tools started by a benchmark keep their archive indexes in: one of the
+// build folder, never the user's own.
+QString cacheFolder();
+// Forgets every archive index, so that the next read of an archive is its first.
+void forgetArchiveIndexes();
+// Reads the archive once through our log tool, which keeps its index for later runs.
+void indexArchive(const QString &path);
+
 // A fixture under the build folder's bench/fixtures, made at the first call in that folder.
 // `make` writes a file or a folder at the path it is given, which takes the fixture's name only
 // when `make` succeeds, so an interrupted run leaves nothing a later run would take as complete.
