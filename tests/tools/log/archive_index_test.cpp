@@ -251,14 +251,19 @@ TEST(ArchiveIndexChanges, ChangedArchivesAreCheckedAgain)
     }
 }
 
-// An index that does not read back whole, or is of another format, is made anew.
-TEST(ArchiveIndexFiles, DamagedIndexesAreRebuilt)
-{
+class ArchiveIndexFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(writeFile(archive, archiveText(0, 6000))); }
+
     QTemporaryDir dir;
     NoCache noCache;
     const QString cache = dir.filePath("cache");
     const QString archive = dir.filePath("indexed.logarchive");
-    ASSERT_TRUE(writeFile(archive, archiveText(0, 6000)));
+};
+
+// An index that does not read back whole, or is of another format, is made anew.
+TEST_F(ArchiveIndexFiles, DamagedIndexesAreRebuilt)
+{
     ASSERT_EQ(show(archive, {}, cache).exitCode, 0);
     ASSERT_EQ(indexFiles(cache).size(), 1);
     const QString index = cache + "/quillmere/archive-index/" + indexFiles(cache).front();
@@ -313,12 +318,8 @@ TEST(ArchiveIndexFiles, DamagedIndexesAreRebuilt)
     }
 }
 
-TEST(ArchiveIndexFiles, CacheFoldersThatCannotBeWrittenStillAnswer)
+TEST_F(ArchiveIndexFiles, CacheFoldersThatCannotBeWrittenStillAnswer)
 {
-    QTemporaryDir dir;
-    NoCache noCache;
-    const QString archive = dir.filePath("uncached.logarchive");
-    ASSERT_TRUE(writeFile(archive, archiveText(0, 3000)));
     const QString readOnly = dir.filePath("read-only");
     ASSERT_TRUE(QDir().mkpath(readOnly));
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
@@ -334,13 +335,8 @@ TEST(ArchiveIndexFiles, CacheFoldersThatCannotBeWrittenStillAnswer)
 }
 
 // Tools that make the same index at once each put a whole one in place.
-TEST(ArchiveIndexFiles, ToolsIndexingAtOnceLeaveAWholeIndex)
+TEST_F(ArchiveIndexFiles, ToolsIndexingAtOnceLeaveAWholeIndex)
 {
-    QTemporaryDir dir;
-    NoCache noCache;
-    const QString cache = dir.filePath("cache");
-    const QString archive = dir.filePath("shared.logarchive");
-    ASSERT_TRUE(writeFile(archive, archiveText(0, 6000)));
     const QStringList args{"--info", "--last", "1m"};
     const ToolResult expected = show(archive, args, noCache.path());
     std::vector<std::unique_ptr<QProcess>> tools;
