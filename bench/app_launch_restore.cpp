@@ -10,7 +10,7 @@
 #include "app/AppCoordinator.h"
 #include "app/QuillmereAppDelegate.h"
 #include "app/QuillmereApplication.h"
-#include "session/Scheduler.h"
+#include "base/Scheduler.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"

@@ -4,7 +4,7 @@
 // the tool should not grow with the archive: the page holds at most its limit. The archives are
 // written once into the build folder and kept for later runs.
 #include "BenchSupport.h"
-#include "session/Scheduler.h"
+#include "base/Scheduler.h"
 #include "sources/LogShowArchiveReader.h"
 
 #include <QCoreApplication>

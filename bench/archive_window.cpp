@@ -7,7 +7,7 @@
 // The archive is written once into the build folder and kept for later runs. `indexed` 1: the
 // archive was read before, so the tool has its index; 0: every opening is the archive's first.
 #include "BenchSupport.h"
-#include "session/Scheduler.h"
+#include "base/Scheduler.h"
 #include "session/WindowViewModel.h"
 #include "sources/LogShowArchiveReader.h"
 #include "sources/UnifiedLogStreamer.h"

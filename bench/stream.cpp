@@ -4,8 +4,8 @@
 //   BM_StalledConsumer: the child writes a firehose of 100,000 lines/s for 10 s while the main
 //     thread is blocked; the growth of resident memory, and how long the backlog takes to drain.
 #include "BenchSupport.h"
+#include "base/Scheduler.h"
 #include "model/LogEvent.h"
-#include "session/Scheduler.h"
 #include "sources/LogStreamProcess.h"
 
 #include <QCoreApplication>

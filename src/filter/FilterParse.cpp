@@ -1,6 +1,6 @@
 #include "filter/FilterParse.h"
 
-#include "filter/predicate/HexDigit.h"
+#include "base/HexDigit.h"
 #include "model/RawValue.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "model/LaneColor.h"
 
-#include "filter/predicate/HexDigit.h"
+#include "base/HexDigit.h"
 
 #include <algorithm>
 #include <cmath>

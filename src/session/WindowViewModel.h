@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/Scheduler.h"
 #include "filter/LaneIngestion.h"
 #include "model/BaseFilterSummary.h"
 #include "model/LaneModel.h"
 #include "model/LogArchive.h"
 #include "model/LogCellRow.h"
 #include "model/LogEvent.h"
-#include "session/Scheduler.h"
 #include "session/SessionServices.h"
 #include "sources/LogArchiveReading.h"
 #include "sources/LogLineStream.h"

@@ -1,6 +1,6 @@
 #include "sources/LogShowArchiveReader.h"
 
-#include "session/Scheduler.h"
+#include "base/Scheduler.h"
 #include "sources/PostTarget.h"
 #include "sources/SourcesThreadPool.h"
 #include "sources/ToolPaths.h"

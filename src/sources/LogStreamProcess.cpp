@@ -1,6 +1,6 @@
 #include "sources/LogStreamProcess.h"
 
-#include "session/Scheduler.h"
+#include "base/Scheduler.h"
 #include "sources/ChildProcess.h"
 #include "sources/PostTarget.h"
 #include "sources/StreamIOThread.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Scheduler.h"
+#include "base/Scheduler.h"
 
 #include <vector>
 

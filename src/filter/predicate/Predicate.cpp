@@ -1,6 +1,6 @@
 #include "filter/predicate/Predicate.h"
 
-#include "filter/predicate/HexDigit.h"
+#include "base/HexDigit.h"
 #include "filter/predicate/TextFolding.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "filter/predicate/HexDigit.h"
+#include "base/HexDigit.h"
 
 #include <gtest/gtest.h>
 

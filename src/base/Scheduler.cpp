@@ -1,4 +1,4 @@
-#include "session/Scheduler.h"
+#include "base/Scheduler.h"
 
 #include <QTimer>
 
