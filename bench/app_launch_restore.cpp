@@ -7,10 +7,10 @@
 // quit, each shown as a Qt window (offscreen) with its menus, until the event loop has nothing
 // left to do. Every reopened saved window changes the list that each File menu shows.
 #include "BenchSupport.h"
-#include "app/AppCoordinator.h"
 #include "app/QuillmereAppDelegate.h"
 #include "app/QuillmereApplication.h"
 #include "base/Scheduler.h"
+#include "shell/AppCoordinator.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "app/LaunchFailureNotice.h"
 
-#include "app/SingleInstanceGuard.h"
+#include "shell/SingleInstanceGuard.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "app/LogWindowController.h"
 
 #include "app/LaneChrome.h"
-#include "app/LogWindowFrames.h"
+#include "shell/LogWindowFrames.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "app/LogWindowControllers.h"
 
 #include "app/LogWindowController.h"
-#include "app/AppCoordinator.h"
-#include "app/LogWindowControlling.h"
-#include "app/OpenWindows.h"
 #include "session/WindowViewModel.h"
+#include "shell/AppCoordinator.h"
+#include "shell/LogWindowControlling.h"
+#include "shell/OpenWindows.h"
 
 #include <QApplication>
 #include <QPointer>

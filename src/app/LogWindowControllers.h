@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LogWindowControlling.h"
+#include "shell/LogWindowControlling.h"
 
 #include <QUuid>
 

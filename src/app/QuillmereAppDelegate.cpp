@@ -1,11 +1,11 @@
 #include "app/QuillmereAppDelegate.h"
 
 #include "app/AppAppearance.h"
-#include "app/LaunchLog.h"
-#include "app/MainThread.h"
-#include "app/SingleInstanceGuard.h"
-#include "app/TerminationSignals.h"
 #include "app/WindowTabbingPolicy.h"
+#include "shell/LaunchLog.h"
+#include "shell/MainThread.h"
+#include "shell/SingleInstanceGuard.h"
+#include "shell/TerminationSignals.h"
 
 #include "AppInfo.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LaunchEnvironment.h"
-#include "app/QuitController.h"
+#include "shell/LaunchEnvironment.h"
+#include "shell/QuitController.h"
 
 #include <QObject>
 

@@ -1,17 +1,18 @@
 #include "app/QuillmereApplication.h"
 
-#include "app/AppCoordinator.h"
+#include "app/ApplicationUpdates.h"
 #include "app/LogArchiveChooser.h"
 #include "app/LogWindowController.h"
 #include "app/LogWindowControllers.h"
 #include "app/QuillmereAppDelegate.h"
 #include "app/SettingsWindowHost.h"
 #include "app/ShellMenus.h"
-#include "app/UpdateCoordinator.h"
 #include "app/WindowTabbingPolicy.h"
 #include "base/Scheduler.h"
 #include "model/LogCellTypography.h"
 #include "session/SessionServices.h"
+#include "shell/AppCoordinator.h"
+#include "shell/UpdateCoordinator.h"
 #include "sources/LogShowArchiveReader.h"
 #include "sources/SimctlSimulatorLister.h"
 #include "sources/ToolPaths.h"
@@ -148,7 +149,7 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
     }
     p.simulators = std::make_unique<SimctlSimulatorLister>(*p.scheduler);
     p.sessionSettings = std::make_unique<AppSessionSettings>(*p.settings);
-    p.updates = setup.updates ? setup.updates : &UpdateCoordinator::shared();
+    p.updates = setup.updates ? setup.updates : &applicationUpdateCoordinator();
 
     WindowViewModel::Services sessionServices;
     sessionServices.store = p.store;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/LaunchEnvironment.h"
 #include "app/SaveWindowPrompt.h"
 #include "app/SavedWindowsDialog.h"
-#include "app/WindowDiscardDecision.h"
+#include "shell/LaunchEnvironment.h"
+#include "shell/WindowDiscardDecision.h"
 
 #include <QObject>
 #include <QString>

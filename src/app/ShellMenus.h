@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellMenuTexts.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,12 +15,6 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
-
-// One saved window as the "Open Saved Window" submenu lists it.
-struct SavedWindowMenuEntry {
-    QUuid id;
-    QString name;
-};
 
 // What the window commands do; each is a call into the application coordinator.
 struct WindowFileCommandHandlers {
@@ -101,19 +97,3 @@ private:
     std::optional<std::vector<SavedWindowMenuEntry>> savedEntries;
     bool refreshPending = false;
 };
-
-namespace ShellMenuTexts {
-inline const QString applicationMenu = QStringLiteral("&Quillmere");
-inline const QString fileMenu = QStringLiteral("&File");
-inline const QString about = QStringLiteral("About Quillmere");
-inline const QString settings = QStringLiteral("Settings…");
-inline const QString quit = QStringLiteral("Quit Quillmere");
-inline const QString newWindow = QStringLiteral("New Window");
-inline const QString saveWindow = QStringLiteral("Save Window…");
-inline const QString openSavedWindow = QStringLiteral("Open Saved Window");
-inline const QString noSavedWindows = QStringLiteral("No saved windows");
-inline const QString allSavedWindows = QStringLiteral("All Saved Windows…");
-inline const QString manageSavedWindows = QStringLiteral("Manage Saved Windows…");
-inline const QString duplicateWindow = QStringLiteral("Duplicate Window");
-inline const QString openLogSource = QStringLiteral("Open Log Source…");
-} // namespace ShellMenuTexts

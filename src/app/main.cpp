@@ -1,8 +1,8 @@
 #include "app/LaunchFailureNotice.h"
 #include "app/QuillmereAppDelegate.h"
 #include "app/QuillmereApplication.h"
-#include "app/SingleInstanceGuard.h"
-#include "app/TerminationSignals.h"
+#include "shell/SingleInstanceGuard.h"
+#include "shell/TerminationSignals.h"
 #include "storage/WindowStateStore.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/QuillmereAppDelegate.h"
-#include "app/SingleInstanceGuard.h"
-#include "app/TerminationSignals.h"
 #include "app/WindowTabbingPolicy.h"
+#include "shell/SingleInstanceGuard.h"
+#include "shell/TerminationSignals.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

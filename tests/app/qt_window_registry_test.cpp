@@ -1,4 +1,4 @@
-#include "CoordinatorHarness.h"
+#include "shell/CoordinatorHarness.h"
 
 #include "app/LogWindowControllers.h"
 #include "app/WindowView.h"

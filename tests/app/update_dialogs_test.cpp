@@ -1,4 +1,4 @@
-#include "app/UpdateUserInterface.h"
+#include "app/DialogUpdateUserInterface.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Updater.h"
+#include "shell/Updater.h"
 
 #include <atomic>
 

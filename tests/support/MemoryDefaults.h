@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DefaultsAccess.h"
+#include "shell/DefaultsAccess.h"
 
 #include <QMap>
 #include <QThread>
