@@ -424,6 +424,9 @@ private:
 
     QHash<QUuid, LaneArchiveLoadKind> archiveLoading;
     QHash<QUuid, LaneScrollPin> scrollPins;
+    // One counter for the window's whole life, never reset with the pins: the views act only on
+    // a token above the last one they saw, so a token must never be 0 or come round again.
+    qint64 lastScrollPinToken = 0;
     QHash<QUuid, Scheduler::TaskID> archiveTasks;
     // Each lane's page read in flight; at most one.
     QHash<QUuid, std::shared_ptr<LogArchiveReadTask>> pageReads;

@@ -237,8 +237,7 @@ void WindowViewModel::mergeArchivePage(const QUuid &laneID, const Events &page,
 
 void WindowViewModel::pinLaneScroll(const QUuid &laneID, const QString &eventID)
 {
-    const qint64 token = scrollPins.contains(laneID) ? scrollPins.value(laneID).token + 1 : 0;
-    scrollPins.insert(laneID, LaneScrollPin{eventID, token});
+    scrollPins.insert(laneID, LaneScrollPin{eventID, ++lastScrollPinToken});
     emit laneScrollPinsChanged();
 }
 

@@ -149,6 +149,24 @@ TEST(SessionArchivePaging, ARescanAtTheEndPinsTheTailAndAroundADatePinsTheEntryA
     EXPECT_EQ(w.session->laneScrollPins().value(id).token, token + 1);
 }
 
+TEST(SessionArchivePaging, PinTokensStartAboveZeroAndKeepGrowingAcrossAReset)
+{
+    ArchiveWindow w({allLane(), allLane()});
+    const QUuid first = w.lane(0).id;
+    const QUuid second = w.lane(1).id;
+    w.session->pinLaneScroll(first, stamped(1)->id);
+    const qint64 firstToken = w.session->laneScrollPins().value(first).token;
+    EXPECT_EQ(firstToken, 1);
+    w.session->pinLaneScroll(second, stamped(2)->id);
+    EXPECT_GT(w.session->laneScrollPins().value(second).token, firstToken);
+
+    const qint64 beforeReset = w.session->laneScrollPins().value(second).token;
+    w.session->resetSession();
+    EXPECT_TRUE(w.session->laneScrollPins().isEmpty());
+    w.session->pinLaneScroll(first, stamped(1)->id);
+    EXPECT_GT(w.session->laneScrollPins().value(first).token, beforeReset);
+}
+
 TEST(SessionArchivePaging, TheReadingPositionAnchorsReloadsUnlessTheLaneIsAtItsTail)
 {
     ArchiveWindow w;
