@@ -2,6 +2,7 @@
 
 #include "filter/PredicateCompiler.h"
 #include "filter/PredicateText.h"
+#include "model/JsonKeys.h"
 #include "storage/UserDefaults.h"
 
 #include <QJsonValue>
@@ -115,6 +116,7 @@ QJsonObject LaneModel::toJson() const
     object.insert(QStringLiteral("timestampFormat"), rawValue(timestampFormat));
     object.insert(QStringLiteral("retentionHistoryLimit"), retentionHistoryLimit);
     object.insert(QStringLiteral("isPaused"), isPaused);
+    addUnknownJsonMembers(object, unknownMembers);
     return object;
 }
 
@@ -212,6 +214,10 @@ std::expected<LaneModel, QString> LaneModel::fromJson(const QJsonObject &object)
     }
     lane.retentionHistoryLimit = normalizedHistoryLimit(lane.retentionHistoryLimit);
 
+    lane.unknownMembers = unknownJsonMembers(
+        object, {u"id", u"title", u"predicate", u"colorHex", u"width", u"order", u"isVisible",
+                 u"localSearchText", u"fieldConfig", u"matchMode", u"timestampFormat",
+                 u"retentionHistoryLimit", u"isPaused"});
     lane.syncLocalSearchWithMessageFilter();
     return lane;
 }

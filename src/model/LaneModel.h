@@ -34,6 +34,8 @@ struct LaneModel {
     // One of historyLimitOptions once decoded or created.
     qint64 retentionHistoryLimit = 1000;
     bool isPaused = false;
+    // Members of the stored lane that this version does not read, written back unchanged.
+    QJsonObject unknownMembers;
 
     bool operator==(const LaneModel &) const = default;
 

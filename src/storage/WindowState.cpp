@@ -2,12 +2,14 @@
 
 #include "filter/PredicateCompiler.h"
 #include "filter/PredicateText.h"
+#include "model/JsonKeys.h"
 #include "storage/DocumentFolder.h"
 #include "storage/WindowNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -216,6 +218,9 @@ std::expected<WindowState, QString> WindowState::fromJson(const QJsonObject &o)
             return wrongType(QStringLiteral("lanes"), "an array");
         const QJsonArray array = lanes.toArray();
         s.lanes.reserve(array.size());
+        // Lanes are found, buffered and edited by ID: a copied lane must not share its
+        // original's.
+        QSet<QUuid> laneIDs;
         for (qsizetype i = 0; i < array.size(); ++i) {
             const QJsonValue element = array.at(i);
             if (!element.isObject())
@@ -223,10 +228,19 @@ std::expected<WindowState, QString> WindowState::fromJson(const QJsonObject &o)
             auto lane = LaneModel::fromJson(element.toObject());
             if (!lane)
                 return std::unexpected(QStringLiteral("\"lanes\" element %1: ").arg(i) + lane.error());
+            while (laneIDs.contains(lane->id))
+                lane->id = QUuid::createUuid();
+            laneIDs.insert(lane->id);
             s.lanes.append(std::move(*lane));
         }
     }
 
+    s.unknownMembers = unknownJsonMembers(
+        o, {u"formatVersion", u"id", u"createdAt", u"updatedAt", u"lastOpenedAt",
+            u"wasOpenAtQuit", u"isSavedLayout", u"isPaused", u"streamLevel", u"name",
+            u"logSource", u"logArchivePath", u"simulatorDeviceID", u"simulatorDeviceName",
+            u"simulatorRuntime", u"windowFrame", u"baseFieldConfig", u"basePredicate",
+            u"baseUsesGlobalLogStream", u"lanes"});
     s.syncBasePredicate();
     return s;
 }
@@ -273,6 +287,7 @@ std::expected<QJsonObject, QString> WindowState::toJson() const
         array.append(lane.toJson());
     }
     o.insert(QStringLiteral("lanes"), array);
+    addUnknownJsonMembers(o, unknownMembers);
     return o;
 }
 

@@ -63,6 +63,9 @@ struct WindowState {
     QString basePredicate = QStringLiteral("FALSEPREDICATE");
     bool baseUsesGlobalLogStream = false;
     QList<LaneModel> lanes;
+    // Top-level members that this version does not read (a newer version's), written back
+    // unchanged.
+    QJsonObject unknownMembers;
 
     bool operator==(const WindowState &) const = default;
 

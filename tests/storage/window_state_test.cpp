@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,65 @@ WindowState sampleDocument()
     s.lanes = LaneModel::defaultLanes();
     s.syncBasePredicate();
     return s;
+}
+
+QByteArray laneWithID(const char *title, const char *id, const QByteArray &extra = {})
+{
+    return R"({"id": ")" + QByteArray(id) + R"(", "title": ")" + QByteArray(title)
+        + R"(", "predicate": "TRUEPREDICATE", "colorHex": "#0090ff", "width": 336, "order": 0)"
+        + (extra.isEmpty() ? QByteArray() : ", " + extra) + "}";
+}
+
+TEST(WindowStateDecoding, ALaneThatRepeatsAnEarlierLanesIDGetsAFreshOne)
+{
+    const char *shared = "11111111-0000-4000-8000-000000000001";
+    const char *other = "22222222-0000-4000-8000-000000000002";
+    const auto decoded = WindowState::decode(documentWith(
+        R"("lanes": [)" + laneWithID("first", shared) + ", " + laneWithID("copy", shared) + ", "
+        + laneWithID("other", other) + ", " + laneWithID("second copy", shared) + "]"));
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().toStdString();
+    const QList<LaneModel> &lanes = decoded->lanes;
+    ASSERT_EQ(lanes.size(), 4);
+    EXPECT_EQ(lanes[0].id, QUuid::fromString(QLatin1String(shared)));
+    EXPECT_EQ(lanes[2].id, QUuid::fromString(QLatin1String(other)));
+    QSet<QUuid> ids;
+    QStringList titles;
+    for (const LaneModel &lane : lanes) {
+        ids.insert(lane.id);
+        titles << lane.title;
+    }
+    EXPECT_EQ(ids.size(), 4);
+    EXPECT_FALSE(ids.contains(QUuid()));
+    EXPECT_EQ(titles, QStringList({"first", "copy", "other", "second copy"}));
+}
+
+TEST(WindowStateEncoding, KeysOfANewerFormatSurviveALoadAndSave)
+{
+    const QByteArray bytes = documentWith(
+        R"("formatVersion": 9, "futureSetting": {"columns": [1, "two", null]}, "hint": "x", )"
+        R"("lanes": [)"
+        + laneWithID("first", "11111111-0000-4000-8000-000000000001",
+                     R"("glyph": "star", "pinnedRows": [3, 4])")
+        + "]");
+    const auto decoded = WindowState::decode(bytes);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().toStdString();
+    const auto encoded = decoded->encode();
+    ASSERT_TRUE(encoded.has_value());
+    const QJsonObject original = QJsonDocument::fromJson(bytes).object();
+    const QJsonObject saved = QJsonDocument::fromJson(*encoded).object();
+
+    EXPECT_EQ(saved.value("formatVersion"), 9);
+    for (const char *key : {"futureSetting", "hint"})
+        EXPECT_EQ(saved.value(QLatin1String(key)), original.value(QLatin1String(key))) << key;
+    const QJsonObject originalLane = original.value("lanes").toArray().at(0).toObject();
+    const QJsonObject savedLane = saved.value("lanes").toArray().at(0).toObject();
+    for (const char *key : {"glyph", "pinnedRows"})
+        EXPECT_EQ(savedLane.value(QLatin1String(key)), originalLane.value(QLatin1String(key)))
+            << key;
+
+    const auto again = WindowState::decode(*encoded);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *decoded);
 }
 
 TEST(WindowStateEncoding, RoundTripsWithDatesCutToWholeSeconds)
