@@ -1,5 +1,6 @@
 #include "filter/LaneIngestion.h"
 
+#include "filter/PredicateText.h"
 #include "filter/RawPredicateValidator.h"
 
 #include <QThreadPool>
@@ -7,10 +8,21 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+// The text is parsed as the validator read it, so that a predicate the validator accepts (curly
+// quotes from a text editor included) is the predicate the lane is evaluated with.
+std::expected<Predicate, QString> parseLanePredicate(const QString &predicateText)
+{
+    return LogEventPredicateRecord::parse(straightenPredicateQuotes(predicateText).trimmed());
+}
+
+} // namespace
+
 LanePredicateEvaluator LanePredicateEvaluator::make(const QUuid &laneID, const QString &predicateText)
 {
     LanePredicateEvaluator evaluator{laneID, predicateText, std::nullopt};
-    if (auto parsed = LogEventPredicateRecord::parse(predicateText))
+    if (auto parsed = parseLanePredicate(predicateText))
         evaluator.predicate = std::move(*parsed);
     return evaluator;
 }
@@ -24,7 +36,15 @@ LanePredicateEvaluator::Evaluators LanePredicateEvaluator::makeEvaluators(const 
             result.errorByLane.insert(lane.id, *message);
             continue;
         }
-        result.evaluators.append(make(lane.id, lane.predicate));
+        auto parsed = parseLanePredicate(lane.predicate);
+        if (!parsed) {
+            // Shown on the lane rather than leaving it silently empty.
+            result.errorByLane.insert(lane.id, parsed.error().isEmpty()
+                                                   ? QStringLiteral("Unable to parse the format string.")
+                                                   : parsed.error());
+            continue;
+        }
+        result.evaluators.append({lane.id, lane.predicate, std::move(*parsed)});
     }
     return result;
 }

@@ -115,6 +115,28 @@ TEST(LanePredicateEvaluator, EvaluatesAgainstTheEntryKeys)
               (QList<QUuid>{lanes[0].id, lanes[2].id}));
 }
 
+TEST(LanePredicateEvaluator, CurlyQuotesAreReadAsTheValidatorReadsThem)
+{
+    LogEventSample s;
+    s.id = QStringLiteral("1-1");
+    s.subsystem = QStringLiteral("com.example");
+    s.message = QStringLiteral("Couldn’t connect");
+    const LogEventBuffer session = {s.ptr()};
+
+    const QList<LaneModel> lanes = {
+        lane("subsystem == “com.example”"),
+        lane("  subsystem == ‘com.example’  "),
+        lane("eventMessage CONTAINS “Couldn’t”"),
+    };
+    const auto built = LanePredicateEvaluator::makeEvaluators(lanes);
+    EXPECT_TRUE(built.errorByLane.isEmpty());
+    ASSERT_EQ(built.evaluators.size(), lanes.size());
+    EXPECT_EQ(LaneIngestionState::matchingLaneIDs(built.evaluators, *session.front()),
+              (QList<QUuid>{lanes[0].id, lanes[1].id, lanes[2].id}));
+    for (const LaneModel &l : lanes)
+        EXPECT_EQ(matchingEvents(session, l).size(), 1) << l.predicate.toStdString();
+}
+
 TEST(LaneIngestion, RetentionLimitsCoverEveryLane)
 {
     LaneModel paused = lane("TRUEPREDICATE", 2500);
