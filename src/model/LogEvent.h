@@ -49,6 +49,8 @@ struct LogEvent {
     std::optional<qint64> activityIdentifier;
     // The log tool's "volatile" flag (the word itself is reserved in C++).
     bool isVolatile = false;
+    // The boot the entry was logged in, as the log tool writes it; empty when it gave none.
+    QString bootUUID;
     std::optional<LogEventSource> source;
 
     bool operator==(const LogEvent &) const = default;

@@ -407,6 +407,7 @@ enum class EntryKey {
     ThreadID,
     ActivityIdentifier,
     Volatile,
+    BootUUID,
 };
 
 EntryKey classifyKey(std::string_view key)
@@ -424,6 +425,8 @@ EntryKey classifyKey(std::string_view key)
             return EntryKey::Category;
         if (key == "threadID")
             return EntryKey::ThreadID;
+        if (key == "bootUUID")
+            return EntryKey::BootUUID;
         return is("volatile", EntryKey::Volatile);
     case 9:
         if (key == "timestamp")
@@ -488,6 +491,8 @@ EntryKey classifyRawKey(const char *raw)
         return is("activityIdentifier", EntryKey::ActivityIdentifier);
     case 'v':
         return is("volatile", EntryKey::Volatile);
+    case 'b':
+        return is("bootUUID", EntryKey::BootUUID);
     default:
         return EntryKey::Other;
     }
@@ -570,6 +575,9 @@ std::optional<LogEvent> parseObject(od::document &document)
             break;
         case EntryKey::Volatile:
             ok = readBool(value, entry.isVolatile);
+            break;
+        case EntryKey::BootUUID:
+            ok = readText(value, entry.bootUUID);
             break;
         case EntryKey::Other:
             ok = consumeValue(value, 1);

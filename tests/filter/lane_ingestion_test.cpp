@@ -95,9 +95,25 @@ TEST(LanePredicateEvaluator, EvaluatesAgainstTheEntryKeys)
         {"processID == 42", withPID, true},
         {"NOT (processID == 42)", withoutPID, true},
         {"volatile == NO", withoutPID, true},
-        // Keys the entry does not carry have no value.
-        {"process == \"nsurlsessiond\"", withoutPID, false},
-        {"NOT (process == \"nsurlsessiond\")", withoutPID, true},
+        // The log tool's own keys, with the tool's meaning.
+        {"process == \"nsurlsessiond\"", withoutPID, true},
+        {"NOT (process == \"nsurlsessiond\")", withoutPID, false},
+        {"process == \"/usr/libexec/nsurlsessiond\"", withoutPID, false},
+        {"composedMessage CONTAINS[cd] \"reinitialisee\"", withoutPID, true},
+        {"formatString BEGINSWITH \"Connexion\"", withoutPID, true},
+        {"logType == \"error\"", withoutPID, true},
+        {"processIdentifier == 42", withPID, true},
+        {"processIdentifier == 42", withoutPID, false},
+        {"type == \"logEvent\"", withoutPID, true},
+        // "é" is two bytes in UTF-8.
+        {"#size == 25", withoutPID, true},
+        {"machContinuousTimestamp == 1", withoutPID, true},
+        {"continuousNanosecondsSinceBoot == 1000", withoutPID, true},
+        {"traceIdentifier == 1", withoutPID, true},
+        {"bootUUID == \"x\"", withoutPID, false},
+        // Keys that no entry carries have no value.
+        {"senderImageUUID == \"x\"", withoutPID, false},
+        {"NOT (senderImageUUID == \"x\")", withoutPID, true},
     };
     for (const Case &c : cases) {
         const auto evaluator = LanePredicateEvaluator::make(QUuid::createUuid(), QString::fromUtf8(c.predicate));
