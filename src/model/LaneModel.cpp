@@ -336,15 +336,6 @@ FieldConfig LaneModel::networkingExample()
         "com.apple.network or com.apple.CFNetwork or com.apple.wifi or com.apple.WiFiManager"));
 }
 
-bool LaneModel::matchesLocalSearch(const LogEvent &entry, const QString &searchText,
-                                   TimestampFormat format)
-{
-    const QString needle = searchText.trimmed();
-    if (needle.isEmpty())
-        return true;
-    return entry.searchText(format).contains(needle, Qt::CaseInsensitive);
-}
-
 void LaneModel::recompilePredicates(QList<LaneModel> &lanes)
 {
     for (LaneModel &lane : lanes) {

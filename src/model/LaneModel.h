@@ -79,12 +79,6 @@ struct LaneModel {
     // The base filter of the networking sample window.
     static FieldConfig networkingExample();
 
-    // Whether an entry passes a lane's search: the trimmed search text, found in the entry's
-    // search text (with the timestamp as the lane shows it) without regard to letter case.
-    // A blank search matches everything.
-    static bool matchesLocalSearch(const LogEvent &entry, const QString &searchText,
-                                   TimestampFormat format);
-
     // Sets the predicate of every lane in field mode from its filters; raw lanes keep theirs.
     static void recompilePredicates(QList<LaneModel> &lanes);
     // The predicate a lane in field mode gets from its filters and match mode.

@@ -60,7 +60,8 @@ bool LogArchiveAnchor::operator==(const LogArchiveAnchor &other) const
 
 QString LogArchiveQuery::combinedPredicate(const std::optional<QString> &basePredicate,
                                            bool baseUsesGlobalLogStream,
-                                           const QString &lanePredicate, const QString &searchText)
+                                           const QString &lanePredicate,
+                                           const std::optional<QString> &searchPredicate)
 {
     static const QString truePredicate = QStringLiteral("TRUEPREDICATE");
     static const QString falsePredicate = QStringLiteral("FALSEPREDICATE");
@@ -76,13 +77,8 @@ QString LogArchiveQuery::combinedPredicate(const std::optional<QString> &basePre
     }
     if (!lane.isEmpty() && lane != truePredicate)
         parts << QLatin1Char('(') + lane + QLatin1Char(')');
-    QString search = searchText.trimmed();
-    if (!search.isEmpty()) {
-        // Backslashes first, so the ones the quote escaping adds are not doubled again.
-        search.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        search.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        parts << QStringLiteral("eventMessage CONTAINS[cd] \"") + search + QLatin1Char('"');
-    }
+    if (const auto search = trimmedNonEmpty(searchPredicate))
+        parts << QLatin1Char('(') + *search + QLatin1Char(')');
     return parts.isEmpty() ? truePredicate : parts.join(QStringLiteral(" AND "));
 }
 

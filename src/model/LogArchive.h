@@ -70,11 +70,11 @@ struct LogArchiveQuery {
     bool operator==(const LogArchiveQuery &) const = default;
 
     // The predicate of one lane's page: the base filter (unless the window reads the whole log),
-    // the lane's predicate and the lane's search text, each in parentheses or as a message
-    // clause, joined by AND. A lane predicate of exactly "FALSEPREDICATE" gives that alone.
+    // the lane's predicate and the predicate of the lane's search (its message clause), each in
+    // parentheses, joined by AND. A lane predicate of exactly "FALSEPREDICATE" gives that alone.
     static QString combinedPredicate(const std::optional<QString> &basePredicate,
                                      bool baseUsesGlobalLogStream, const QString &lanePredicate,
-                                     const QString &searchText);
+                                     const std::optional<QString> &searchPredicate);
 };
 
 class LogArchiveError {

@@ -798,14 +798,12 @@ void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCoun
     cache->rows.remove(0, removed);
     cache->positions.remove(0, removed);
 
-    const bool searching = !isArchive();
+    const MessageSearch search(isArchive() ? QString() : cache->key.searchText);
     const qsizetype before = cache->events.size();
     qsizetype cursor = 0;
     for (qsizetype i = list.size() - appended; i < list.size(); ++i) {
         const LogEventPtr &event = list.at(i);
-        if (searching
-            && !LaneModel::matchesLocalSearch(*event, cache->key.searchText,
-                                              cache->key.timestampFormat))
+        if (!search.matches(*event))
             continue;
         cache->events.append(event);
         cache->rows.append(memo.row(cursor, event, cache->key.timestampFormat));
@@ -883,14 +881,13 @@ WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &l
     LaneDisplayCache fresh;
     fresh.key = key;
     const Events buffer = buffers.value(lane.id);
-    const bool searching = !isArchive();
+    const MessageSearch search = displaySearch(lane);
     fresh.events.reserve(buffer.size());
     fresh.rows.reserve(buffer.size());
     fresh.positions.reserve(buffer.size());
     for (qsizetype i = 0; i < buffer.size(); ++i) {
         const LogEventPtr &event = buffer.at(i);
-        if (searching
-            && !LaneModel::matchesLocalSearch(*event, lane.localSearchText, lane.timestampFormat))
+        if (!search.matches(*event))
             continue;
         fresh.events.append(event);
         fresh.rows.append(LogCellRow::make(*event, lane.timestampFormat));
@@ -912,14 +909,21 @@ QList<LogCellRow> WindowViewModel::visibleRows(const LaneModel &lane) const
 WindowViewModel::Events WindowViewModel::filteredEvents(const LaneModel &lane) const
 {
     const Events buffer = buffers.value(lane.id);
-    if (isArchive())
+    const MessageSearch search = displaySearch(lane);
+    if (search.matchesEverything())
         return buffer;
     Events result;
     for (const LogEventPtr &event : buffer) {
-        if (LaneModel::matchesLocalSearch(*event, lane.localSearchText, lane.timestampFormat))
+        if (search.matches(*event))
             result.append(event);
     }
     return result;
+}
+
+MessageSearch WindowViewModel::displaySearch(const LaneModel &lane) const
+{
+    // An archive page already comes narrowed by the search: its query holds the same clause.
+    return MessageSearch(isArchive() ? QString() : lane.localSearchText);
 }
 
 LogCellRow WindowViewModel::makeRow(const LogEvent &event, const LaneModel &lane)

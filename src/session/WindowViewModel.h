@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "filter/LaneIngestion.h"
+#include "filter/MessageSearch.h"
 #include "model/BaseFilterSummary.h"
 #include "model/LaneModel.h"
 #include "model/LogArchive.h"
@@ -330,6 +331,8 @@ private:
     bool streamingDisabledByEnvironment() const;
     LaneDisplayCacheKey displayCacheKey(const LaneModel &lane) const;
     LaneDisplayCache &fillCache(const LaneModel &lane) const;
+    // The search that narrows a lane's displayed rows.
+    MessageSearch displaySearch(const LaneModel &lane) const;
 
     template <typename T>
     void assign(T &member, T value, void (WindowViewModel::*changed)());

@@ -106,8 +106,10 @@ void WindowViewModel::loadArchivePage(const QUuid &laneID, const LogArchiveAncho
     if (!lane)
         return;
     LogArchiveQuery query;
-    query.predicate = LogArchiveQuery::combinedPredicate(
-        doc.basePredicate, doc.baseUsesGlobalLogStream, lane->predicate, lane->localSearchText);
+    query.predicate =
+        LogArchiveQuery::combinedPredicate(doc.basePredicate, doc.baseUsesGlobalLogStream,
+                                           lane->predicate,
+                                           MessageSearch::predicate(lane->localSearchText));
     query.level = logStreamLevelFromRawValue(doc.streamLevel).value_or(LogStreamLevel::Debug);
     query.anchor = anchor;
     query.limit = std::max<qint64>(pageLimit, 1);
@@ -305,13 +307,11 @@ void WindowViewModel::setLocalSearchText(const QUuid &laneID, const QString &tex
         return;
     lane->localSearchText = text;
     lane->fieldConfig.messageContains = text;
-    // The search text filters rows (and joins the page query); it must not become a hidden
-    // message filter in the lane's predicate, which the next run would compile from the filter.
+    // The search is the lane's message filter: the predicate is compiled with it now, as a
+    // commit or the next launch would compile it, so that neither changes what the lane shows.
     bool predicateChanged = false;
     if (!lane->fieldConfig.usesRawPredicate) {
-        FieldConfig withoutSearch = lane->fieldConfig;
-        withoutSearch.messageContains.clear();
-        const QString predicate = LaneModel::fieldModePredicate(withoutSearch, lane->matchMode);
+        const QString predicate = LaneModel::fieldModePredicate(lane->fieldConfig, lane->matchMode);
         predicateChanged = predicate != lane->predicate;
         lane->predicate = predicate;
     }

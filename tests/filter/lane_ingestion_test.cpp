@@ -1,4 +1,5 @@
 #include "filter/LaneIngestion.h"
+#include "filter/MessageSearch.h"
 
 #include "model/LogArchive.h"
 #include "support/LogEventSamples.h"
@@ -343,18 +344,19 @@ TEST(LogArchiveQuery, CombinedPredicateAlwaysParses)
         for (bool global : {false, true}) {
             for (const QString &lanePredicate : lanePredicates) {
                 for (const QString &search : searches) {
-                    const QString combined = LogArchiveQuery::combinedPredicate(base, global, lanePredicate, search);
+                    const QString combined = LogArchiveQuery::combinedPredicate(
+                        base, global, lanePredicate, MessageSearch::predicate(search));
                     const auto parsed = LogEventPredicateRecord::parse(combined);
                     ASSERT_TRUE(parsed) << combined.toStdString() << ": " << parsed.error().toStdString();
                 }
             }
         }
     }
-    // The escaped search matches the very text typed.
+    // A search value with a backslash is escaped, so it matches the very text typed.
     LogEventSample s;
     s.message = QStringLiteral("path C:\\tmp \"quoted\"");
-    const auto predicate = LogEventPredicateRecord::parse(
-        LogArchiveQuery::combinedPredicate(std::nullopt, false, QString(), QStringLiteral("C:\\tmp \"quoted\"")));
+    const auto predicate = LogEventPredicateRecord::parse(LogArchiveQuery::combinedPredicate(
+        std::nullopt, false, QString(), MessageSearch::predicate(QStringLiteral("C:\\tmp"))));
     ASSERT_TRUE(predicate);
     LogEventPredicateRecord record;
     const LogEvent entry = s.event();

@@ -1,5 +1,6 @@
 #include "model/LaneModel.h"
 
+#include "filter/MessageSearch.h"
 #include "filter/PredicateCompiler.h"
 #include "support/LogEventSamples.h"
 #include "support/ScopedUserDefaults.h"
@@ -276,36 +277,49 @@ TEST(LaneModelStarters, SpecsInRawModeAndWithAMessage)
     EXPECT_EQ(lanes[2].colorHex, "#5CB85C");
 }
 
-TEST(LaneModelSearch, MatchesLocalSearch)
+// A lane's search text is its message filter, read in the field syntax and looked for in the
+// message only, as the compiled message clause looks for it.
+TEST(LaneSearch, TheSearchIsTheMessageFilter)
 {
     LogEventSample sample;
     sample.id = QStringLiteral("1-2");
     sample.micros = (12 * 3600 + 3 * 60 + 7) * 1000000LL + 250000; // 12:03:07.250 UTC
-    sample.message = QStringLiteral("Disk error on sda");
+    sample.message = QStringLiteral("Disk error on sda: connexion réinitialisée");
     sample.subsystem = QStringLiteral("com.example.disk");
+    sample.processImagePath = QStringLiteral("/usr/bin/diskd");
     sample.processID = 4242;
     const LogEvent entry = sample.event();
     struct Case {
         const char *search;
-        TimestampFormat format;
         bool matches;
     };
     const Case cases[] = {
-        {"  ", TimestampFormat::Time, true},
-        {"", TimestampFormat::None, true},
-        {"ERROR", TimestampFormat::Time, true},
-        {"  disk ERROR \n", TimestampFormat::Time, true},
-        {"EXAMPLE.DISK", TimestampFormat::None, true},
-        {"4242", TimestampFormat::None, true},
-        {"12:03:07", TimestampFormat::Time, true},
-        {"12:03:07", TimestampFormat::None, false},
-        {"1970-01-01 12:03", TimestampFormat::DateTime, true},
-        {"1970-01-01", TimestampFormat::Time, false},
-        {"warning", TimestampFormat::Time, false},
+        {"  ", true},
+        {"", true},
+        {"or", true}, // a dangling operator gives no value
+        {"ERROR", true},
+        {"  disk ERROR \n", true},
+        {"REINITIALISEE", true},
+        {"hello or sda", true},
+        {"hello or bye", false},
+        {"disk and sda", true},
+        {"disk and bye", false},
+        {"\"error on\"", true},
+        {"\"error or sda\"", false},
+        // Only the message is searched.
+        {"EXAMPLE.DISK", false},
+        {"usr/bin", false},
+        {"4242", false},
+        {"12:03:07", false},
+        {"warning", false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(LaneModel::matchesLocalSearch(entry, QString::fromUtf8(c.search), c.format), c.matches)
-            << c.search << " " << rawValue(c.format).toStdString();
+        const QString search = QString::fromUtf8(c.search);
+        EXPECT_EQ(MessageSearch(search).matches(entry), c.matches) << c.search;
+        FieldConfig filter;
+        filter.messageContains = search;
+        EXPECT_EQ(MessageSearch::predicate(search), PredicateCompiler::messageClause(filter))
+            << c.search;
     }
 }
 

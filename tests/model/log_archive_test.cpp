@@ -26,36 +26,38 @@ TEST(LogArchiveQuery, CombinedPredicate)
         std::optional<QString> base;
         bool global;
         QString lane;
-        QString search;
+        std::optional<QString> search;
         QString expected;
     };
     const Case cases[] = {
         {"false lane wins over everything", QStringLiteral("subsystem == \"a\""), false,
-         QStringLiteral("  FALSEPREDICATE \n"), QStringLiteral("x"), QStringLiteral("FALSEPREDICATE")},
+         QStringLiteral("  FALSEPREDICATE \n"), QStringLiteral("eventMessage CONTAINS \"x\""),
+         QStringLiteral("FALSEPREDICATE")},
         {"nothing narrows", std::nullopt, false, QStringLiteral("TRUEPREDICATE"), QStringLiteral("  "),
          QStringLiteral("TRUEPREDICATE")},
-        {"blank base and empty lane", QStringLiteral(" \n "), false, QString(), QString(),
+        {"blank base and empty lane", QStringLiteral(" \n "), false, QString(), std::nullopt,
          QStringLiteral("TRUEPREDICATE")},
         {"base first in parentheses", QStringLiteral(" subsystem == \"a\" "), false,
-         QStringLiteral("messageType == 16"), QString(),
+         QStringLiteral("messageType == 16"), std::nullopt,
          QStringLiteral("(subsystem == \"a\") AND (messageType == 16)")},
         {"global stream drops the base", QStringLiteral("subsystem == \"a\""), true,
-         QStringLiteral("messageType == 16"), QString(), QStringLiteral("(messageType == 16)")},
+         QStringLiteral("messageType == 16"), std::nullopt, QStringLiteral("(messageType == 16)")},
         {"true base is left out", QStringLiteral("TRUEPREDICATE"), false, QStringLiteral("processID == 1"),
-         QString(), QStringLiteral("(processID == 1)")},
+         std::nullopt, QStringLiteral("(processID == 1)")},
         {"false base is a part", QStringLiteral("FALSEPREDICATE"), false, QStringLiteral("TRUEPREDICATE"),
-         QString(), QStringLiteral("(FALSEPREDICATE)")},
-        {"comparisons are case-sensitive", std::nullopt, false, QStringLiteral("truepredicate"), QString(),
+         std::nullopt, QStringLiteral("(FALSEPREDICATE)")},
+        {"comparisons are case-sensitive", std::nullopt, false, QStringLiteral("truepredicate"), std::nullopt,
          QStringLiteral("(truepredicate)")},
-        {"lower-case false lane is a part", std::nullopt, false, QStringLiteral("falsepredicate"), QString(),
+        {"lower-case false lane is a part", std::nullopt, false, QStringLiteral("falsepredicate"), std::nullopt,
          QStringLiteral("(falsepredicate)")},
-        {"search only, trimmed", std::nullopt, false, QString(), QStringLiteral("  time out "),
-         QStringLiteral("eventMessage CONTAINS[cd] \"time out\"")},
-        {"search escaping: backslash then quote", std::nullopt, false, QString(),
-         QStringLiteral("a\\b\"c"), QStringLiteral("eventMessage CONTAINS[cd] \"a\\\\b\\\"c\"")},
+        {"search predicate only, trimmed, in parentheses", std::nullopt, false, QString(),
+         QStringLiteral("  eventMessage CONTAINS[cd] \"time out\" "),
+         QStringLiteral("(eventMessage CONTAINS[cd] \"time out\")")},
+        {"blank search predicate is left out", std::nullopt, false, QStringLiteral("processID == 2"),
+         QStringLiteral(" \n "), QStringLiteral("(processID == 2)")},
         {"all three parts", QStringLiteral("category == \"x\""), false, QStringLiteral("processID == 2"),
-         QStringLiteral("boot"),
-         QStringLiteral("(category == \"x\") AND (processID == 2) AND eventMessage CONTAINS[cd] \"boot\"")},
+         QStringLiteral("eventMessage CONTAINS[cd] \"boot\""),
+         QStringLiteral("(category == \"x\") AND (processID == 2) AND (eventMessage CONTAINS[cd] \"boot\")")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(LogArchiveQuery::combinedPredicate(c.base, c.global, c.lane, c.search), c.expected)

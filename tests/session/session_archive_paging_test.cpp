@@ -197,7 +197,7 @@ TEST(SessionArchivePaging, OpeningLoadsTheNewestPageOfEachLaneWithItsQuery)
     EXPECT_EQ(w.reader->reads[0].query.limit, 1);
     EXPECT_EQ(w.reader->reads[1].query.predicate,
               LogArchiveQuery::combinedPredicate(w.session->document().basePredicate, false,
-                                                 w.lane(1).predicate, QString()));
+                                                 w.lane(1).predicate, std::nullopt));
     EXPECT_EQ(w.session->laneArchiveLoading().value(w.lane(1).id), K::Rescan);
 
     w.reader->answer(1, range(0, 10));
