@@ -94,9 +94,10 @@ void BM_OpenArchiveWindow(benchmark::State &state)
         QSet<QUuid> loaded;
         bool timedOut = false;
         QEventLoop loop;
-        QObject::connect(&session, &WindowViewModel::laneBufferChanged, &loop,
-                         [&](const QUuid &laneID) {
-                             if (!session.laneArchiveLoading().contains(laneID))
+        QObject::connect(&session, &WindowViewModel::laneChanged, &loop,
+                         [&](const QUuid &laneID, WindowViewModel::LaneChanges what) {
+                             if (what.testFlag(WindowViewModel::LaneChange::Entries)
+                                 && !session.laneArchiveLoading().contains(laneID))
                                  loaded.insert(laneID);
                              if (loaded.size() == session.document().lanes.size())
                                  loop.quit();

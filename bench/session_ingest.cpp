@@ -145,8 +145,7 @@ void BM_SessionIngest(benchmark::State &state)
                     benchmark::DoNotOptimize(session.visibleRows(lane).size());
             }
         };
-        QObject::connect(&session, &WindowViewModel::laneRowsReset, readRows);
-        QObject::connect(&session, &WindowViewModel::laneRowsAppended,
+        QObject::connect(&session, &WindowViewModel::laneRowsChanged,
                          [&](const QUuid &id, WindowViewModel::RowsDelta) { readRows(id); });
         session.startStreaming();
         const double cpuStart = BenchSupport::threadCpuSeconds();

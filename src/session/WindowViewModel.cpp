@@ -16,7 +16,7 @@ const QString disableStreamingVariable = QStringLiteral("QUILLMERE_DISABLE_STREA
 } // namespace
 
 WindowViewModel::WindowViewModel(const WindowState &document, Services s, QObject *parent)
-    : QObject(parent), services(std::move(s))
+    : QObject(parent), services(std::move(s)), pager(services.archiveReader)
 {
     Q_ASSERT(services.store && services.logStreamer && services.scheduler && services.settings
              && services.environment);
@@ -26,9 +26,9 @@ WindowViewModel::WindowViewModel(const WindowState &document, Services s, QObjec
     Normalised normalised = normalise(document);
     doc = std::move(normalised.document);
     for (const LaneModel &lane : doc.lanes) {
-        buffers.insert(lane.id, {});
-        if (lane.isVisible)
-            followLive.insert(lane.id);
+        LaneSession &record = laneSession(lane.id);
+        record.hasBuffer = true;
+        record.followsLive = lane.isVisible;
     }
     rebuildEvaluators();
     if (normalised.asksForSave)
@@ -38,6 +38,127 @@ WindowViewModel::WindowViewModel(const WindowState &document, Services s, QObjec
 // Nothing to cancel here: closing the window has already stopped or performed every job, and
 // jobs still scheduled are bound to this object and are dropped with it.
 WindowViewModel::~WindowViewModel() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The lanes' records
+
+WindowViewModel::LaneSession &WindowViewModel::laneSession(const QUuid &laneID)
+{
+    return lanes[laneID];
+}
+
+const WindowViewModel::LaneSession *WindowViewModel::findLaneSession(const QUuid &laneID) const
+{
+    const auto found = lanes.constFind(laneID);
+    return found == lanes.cend() ? nullptr : &*found;
+}
+
+template <typename T, typename Pick>
+QHash<QUuid, T> WindowViewModel::gatherLanes(Pick pick) const
+{
+    QHash<QUuid, T> gathered;
+    for (auto it = lanes.cbegin(); it != lanes.cend(); ++it) {
+        if (std::optional<T> value = pick(*it))
+            gathered.insert(it.key(), std::move(*value));
+    }
+    return gathered;
+}
+
+QSet<QUuid> WindowViewModel::lanesWhere(bool (*test)(const LaneSession &)) const
+{
+    QSet<QUuid> ids;
+    for (auto it = lanes.cbegin(); it != lanes.cend(); ++it) {
+        if (test(*it))
+            ids.insert(it.key());
+    }
+    return ids;
+}
+
+WindowViewModel::Events WindowViewModel::laneBuffer(const QUuid &laneID) const
+{
+    const LaneSession *lane = findLaneSession(laneID);
+    return lane ? lane->buffer : Events{};
+}
+
+QHash<QUuid, WindowViewModel::Events> WindowViewModel::laneBuffers() const
+{
+    return gatherLanes<Events>([](const LaneSession &lane) {
+        return lane.hasBuffer ? std::optional(lane.buffer) : std::nullopt;
+    });
+}
+
+QSet<QUuid> WindowViewModel::followLiveLaneIDs() const
+{
+    return lanesWhere([](const LaneSession &lane) { return lane.followsLive; });
+}
+
+QHash<QUuid, qint64> WindowViewModel::laneScrollToLiveToken() const
+{
+    return gatherLanes<qint64>([](const LaneSession &lane) { return lane.scrollToLiveToken; });
+}
+
+QHash<QUuid, QString> WindowViewModel::predicateErrorByLane() const
+{
+    return gatherLanes<QString>([](const LaneSession &lane) { return lane.predicateError; });
+}
+
+QHash<QUuid, LaneArchiveLoadKind> WindowViewModel::laneArchiveLoading() const
+{
+    return gatherLanes<LaneArchiveLoadKind>(
+        [](const LaneSession &lane) { return lane.archive.loading; });
+}
+
+QHash<QUuid, LaneScrollPin> WindowViewModel::laneScrollPins() const
+{
+    return gatherLanes<LaneScrollPin>([](const LaneSession &lane) { return lane.scrollPin; });
+}
+
+QSet<QUuid> WindowViewModel::laneArchiveCleared() const
+{
+    return lanesWhere([](const LaneSession &lane) { return lane.archive.cleared; });
+}
+
+QHash<QUuid, bool> WindowViewModel::laneReachedArchiveStart() const
+{
+    return gatherLanes<bool>([](const LaneSession &lane) { return lane.archive.reachedStart; });
+}
+
+QHash<QUuid, bool> WindowViewModel::laneReachedArchiveEnd() const
+{
+    return gatherLanes<bool>([](const LaneSession &lane) { return lane.archive.reachedEnd; });
+}
+
+QHash<QUuid, LogArchiveTime> WindowViewModel::laneVisibleAnchorDate() const
+{
+    return gatherLanes<LogArchiveTime>(
+        [](const LaneSession &lane) { return lane.archive.visibleAnchorDate; });
+}
+
+QHash<QUuid, QString> WindowViewModel::laneVisibleEventID() const
+{
+    return gatherLanes<QString>(
+        [](const LaneSession &lane) { return lane.archive.visibleEventID; });
+}
+
+QHash<QUuid, bool> WindowViewModel::lanePinnedToTail() const
+{
+    return gatherLanes<bool>([](const LaneSession &lane) { return lane.archive.pinnedToTail; });
+}
+
+QSet<QUuid> WindowViewModel::laneAwaitingTailPin() const
+{
+    return lanesWhere([](const LaneSession &lane) { return lane.archive.awaitingTailPin; });
+}
+
+QSet<QUuid> WindowViewModel::editingLaneIDs() const
+{
+    return lanesWhere([](const LaneSession &lane) { return lane.editing; });
+}
+
+QHash<QUuid, LaneModel> WindowViewModel::editSnapshots() const
+{
+    return gatherLanes<LaneModel>([](const LaneSession &lane) { return lane.editSnapshot; });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Small setters that notify only on a real change.
@@ -73,7 +194,7 @@ void WindowViewModel::setIsStreaming(bool value)
 
 void WindowViewModel::setStreamStopRequested(bool value)
 {
-    assign(stopRequested, value, &WindowViewModel::streamStopRequestedChanged);
+    stopRequested = value;
 }
 
 void WindowViewModel::setSimulatorDisconnected(bool value)
@@ -96,46 +217,87 @@ void WindowViewModel::setFocusedLogListLaneID(std::optional<QUuid> laneID)
     assign(focusedLane, std::move(laneID), &WindowViewModel::focusedLogListLaneIDChanged);
 }
 
-void WindowViewModel::setOnOpenBaseFilterSheet(std::function<void()> action)
+void WindowViewModel::onOpenBaseFilterSheet()
 {
-    openBaseFilterSheet = std::move(action);
-    emit onOpenBaseFilterSheetChanged();
+    emit openBaseFilterSheetRequested();
 }
 
 void WindowViewModel::bumpStreamGeneration()
 {
     ++streamGen;
-    emit streamGenerationChanged();
 }
 
 void WindowViewModel::bumpIngestGeneration()
 {
     ++ingestGen;
-    emit ingestGenerationChanged();
 }
 
 void WindowViewModel::bumpSaveGeneration()
 {
     ++saveGen;
-    emit saveGenerationChanged();
 }
 
 void WindowViewModel::bumpLaneScrollToken(const QUuid &laneID)
 {
-    ++laneScrollTokens[laneID];
-    emit laneScrollToLiveTokenChanged(laneID);
+    std::optional<qint64> &token = laneSession(laneID).scrollToLiveToken;
+    token = token.value_or(0) + 1;
+    emit laneChanged(laneID, LaneChange::ScrollToLive);
 }
 
-void WindowViewModel::addFollowedLane(const QUuid &laneID)
+void WindowViewModel::setFollows(const QUuid &laneID, bool follows)
 {
-    followLive.insert(laneID);
-    emit followLiveLaneIDsChanged();
+    if (!follows && !lanes.contains(laneID))
+        return;
+    bool &mark = laneSession(laneID).followsLive;
+    if (mark == follows)
+        return;
+    mark = follows;
+    emit laneChanged(laneID, LaneChange::Follow);
+}
+
+void WindowViewModel::documentEdited(const QList<LaneModel> &before)
+{
+    emit documentChanged();
+    for (const LaneModel &lane : std::as_const(doc.lanes)) {
+        const auto old = std::find_if(before.cbegin(), before.cend(),
+                                      [&](const LaneModel &l) { return l.id == lane.id; });
+        if (old != before.cend() && !(*old == lane))
+            laneFieldsEdited(lane.id);
+    }
+}
+
+void WindowViewModel::laneFieldsEdited(const QUuid &laneID)
+{
+    emit laneChanged(laneID, LaneChange::Fields);
+    // Rows show the search and the timestamp format; a view holding them reads them again.
+    const LaneSession *record = findLaneSession(laneID);
+    const LaneModel *lane = laneWithID(laneID);
+    if (!record || !lane || !record->display)
+        return;
+    const LaneDisplayCacheKey &key = record->display->key;
+    if (key.searchText != lane->localSearchText || key.timestampFormat != lane->timestampFormat) {
+        record->display.reset();
+        emit laneRowsChanged(laneID, RowsDelta::whole());
+    }
+}
+
+void WindowViewModel::announce(const LaneAnnouncements &changes)
+{
+    for (const auto &[laneID, what] : changes)
+        emit laneChanged(laneID, what);
+}
+
+void WindowViewModel::noteHasAnyEvents()
+{
+    assign(anyEvents, hasAnyEvents(), &WindowViewModel::hasAnyEventsChanged);
 }
 
 void WindowViewModel::unpauseWindowAndStart()
 {
-    doc.isPaused = false;
-    emit documentChanged();
+    if (doc.isPaused) {
+        doc.isPaused = false;
+        emit documentChanged();
+    }
     scheduleSave();
     startStreaming();
 }
@@ -144,20 +306,32 @@ void WindowViewModel::rebuildEvaluators()
 {
     LanePredicateEvaluator::Evaluators built = LanePredicateEvaluator::makeEvaluators(doc.lanes);
     // An undecided lane stays so while it keeps the predicate that was undecided.
-    undecidedLanes.removeIf([this](const auto &undecided) {
-        const LaneModel *lane = laneWithID(undecided.key());
-        return !lane || lane->predicate != undecided.value().predicate;
-    });
-    for (auto it = undecidedLanes.cbegin(); it != undecidedLanes.cend(); ++it) {
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
+        std::optional<UndecidedPredicate> &undecided = it->undecided;
+        if (!undecided)
+            continue;
+        const LaneModel *lane = laneWithID(it.key());
+        if (!lane || lane->predicate != undecided->predicate) {
+            undecided.reset();
+            continue;
+        }
         built.evaluators.removeIf(
             [&](const LanePredicateEvaluator &e) { return e.laneID == it.key(); });
-        built.errorByLane.insert(it.key(), it.value().message);
+        built.errorByLane.insert(it.key(), undecided->message);
     }
     laneEvaluators = std::move(built.evaluators);
-    emit evaluatorsChanged();
-    if (predicateErrors != built.errorByLane) {
-        predicateErrors = std::move(built.errorByLane);
-        emit predicateErrorByLaneChanged();
+    QSet<QUuid> ids(built.errorByLane.keyBegin(), built.errorByLane.keyEnd());
+    for (auto it = lanes.cbegin(); it != lanes.cend(); ++it)
+        ids.insert(it.key());
+    for (const QUuid &id : std::as_const(ids)) {
+        const auto error = built.errorByLane.constFind(id);
+        std::optional<QString> value =
+            error == built.errorByLane.cend() ? std::nullopt : std::optional(*error);
+        const LaneSession *record = findLaneSession(id);
+        if (value == (record ? record->predicateError : std::optional<QString>()))
+            continue;
+        laneSession(id).predicateError = std::move(value);
+        emit laneChanged(id, LaneChange::PredicateError);
     }
 }
 
@@ -168,7 +342,7 @@ void WindowViewModel::markUndecided(const QHash<QUuid, QString> &messages)
         const LaneModel *lane = laneWithID(it.key());
         if (!lane)
             continue;
-        undecidedLanes.insert(it.key(), {lane->predicate, it.value()});
+        laneSession(it.key()).undecided = UndecidedPredicate{lane->predicate, it.value()};
         changed = true;
     }
     if (changed)
@@ -214,7 +388,6 @@ bool WindowViewModel::rename(const QString &proposed)
         return false;
     }
     doc.name = name;
-    emit documentChanged();
     doc.isSavedLayout = !untitled;
     emit documentChanged();
     setHasUserEdits(true);
@@ -227,9 +400,9 @@ void WindowViewModel::replaceDocument(const WindowState &state)
     assertOwnThread();
     Normalised normalised = normalise(state);
     const bool changed = !(doc == normalised.document);
-    doc = std::move(normalised.document);
+    const QList<LaneModel> before = std::exchange(doc, std::move(normalised.document)).lanes;
     if (changed)
-        emit documentChanged();
+        documentEdited(before);
     if (normalised.asksForSave)
         scheduleSave();
 }
@@ -240,47 +413,53 @@ void WindowViewModel::resetSession()
     bumpIngestGeneration();
     cancelFlushTask();
     pending.clear();
-    emit pendingEventsChanged();
-
-    buffers = {};
-    emit laneBuffersChanged();
-    sessionBuffer = {};
-    emit sessionEventBufferChanged();
-
-    for (const LaneModel &lane : doc.lanes) {
-        buffers.insert(lane.id, {});
-        if (lane.isVisible)
-            followLive.insert(lane.id);
-    }
-    emit laneBuffersChanged();
-    emit followLiveLaneIDsChanged();
-
     cancelArchiveTasks();
     setStreamError(std::nullopt);
 
-    archiveCleared.clear();
-    emit laneArchiveClearedChanged();
-    reachedArchiveStart.clear();
-    emit laneReachedArchiveStartChanged();
-    reachedArchiveEnd.clear();
-    emit laneReachedArchiveEndChanged();
-    visibleAnchorDate.clear();
-    emit laneVisibleAnchorDateChanged();
-    visibleEventID.clear();
-    emit laneVisibleEventIDChanged();
-    pinnedToTail.clear();
-    emit lanePinnedToTailChanged();
-    scrollPins.clear();
-    emit laneScrollPinsChanged();
-    awaitingTailPin.clear();
-    emit laneAwaitingTailPinChanged();
-
-    if (isArchive()) {
-        followLive.clear();
-        emit followLiveLaneIDsChanged();
+    sessionBuffer = {};
+    QSet<QUuid> inDocument;
+    for (const LaneModel &lane : std::as_const(doc.lanes))
+        inDocument.insert(lane.id);
+    for (const LaneModel &lane : std::as_const(doc.lanes))
+        laneSession(lane.id);
+    LaneAnnouncements changes;
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
+        const QUuid &id = it.key();
+        LaneSession &lane = *it;
+        LaneChanges what;
+        if (!lane.buffer.isEmpty())
+            what |= LaneChange::Entries;
+        lane.buffer = {};
+        lane.hasBuffer = inDocument.contains(id);
+        LaneArchiveCursor &cursor = lane.archive;
+        if (cursor.cleared)
+            what |= LaneChange::Cleared;
+        if (cursor.reachedStart || cursor.reachedEnd)
+            what |= LaneChange::Edges;
+        // Its read was cancelled above; the pager's generations never repeat, so a fresh
+        // cursor cannot take that read's answer.
+        cursor = LaneArchiveCursor();
+        if (lane.scrollPin)
+            what |= LaneChange::ScrollPin;
+        lane.scrollPin.reset();
+        // An archive window follows no lane; a live one follows every visible lane again, and
+        // keeps following the lanes it followed before.
+        bool follows = lane.followsLive;
+        if (isArchive()) {
+            follows = false;
+        } else if (const LaneModel *model = laneWithID(id); model && model->isVisible) {
+            follows = true;
+        }
+        if (follows != lane.followsLive)
+            what |= LaneChange::Follow;
+        lane.followsLive = follows;
+        if (what)
+            changes.append({id, what});
     }
+    announce(changes);
     rebuildEvaluators();
     invalidateDisplayCache();
+    noteHasAnyEvents();
 }
 
 void WindowViewModel::clearBuffers(BufferClearing reason)
@@ -288,34 +467,34 @@ void WindowViewModel::clearBuffers(BufferClearing reason)
     assertOwnThread();
     if (isArchive()) {
         cancelArchiveTasks();
-        QSet<QUuid> all;
-        if (reason == BufferClearing::byUser) {
-            for (const LaneModel &lane : doc.lanes)
-                all.insert(lane.id);
-        }
-        if (archiveCleared != all) {
-            archiveCleared = std::move(all);
-            emit laneArchiveClearedChanged();
-        }
-        archiveLoading.clear();
-        emit laneArchiveLoadingChanged();
-        sessionBuffer.clear();
-        emit sessionEventBufferChanged();
-        for (const LaneModel &lane : doc.lanes)
-            buffers.insert(lane.id, {});
-        emit laneBuffersChanged();
+        for (const LaneModel &lane : std::as_const(doc.lanes))
+            laneSession(lane.id).hasBuffer = true;
     } else {
         bumpIngestGeneration();
         cancelFlushTask();
         pending.clear();
-        emit pendingEventsChanged();
-        sessionBuffer.clear();
-        emit sessionEventBufferChanged();
-        for (auto it = buffers.begin(); it != buffers.end(); ++it)
-            *it = {};
-        emit laneBuffersChanged();
     }
+    sessionBuffer.clear();
+    const bool markCleared = isArchive() && reason == BufferClearing::byUser;
+    LaneAnnouncements changes;
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
+        LaneSession &lane = *it;
+        LaneChanges what;
+        if (!lane.buffer.isEmpty())
+            what |= LaneChange::Entries;
+        lane.buffer = {};
+        if (isArchive()) {
+            const bool cleared = markCleared && laneWithID(it.key());
+            if (lane.archive.cleared != cleared)
+                what |= LaneChange::Cleared;
+            lane.archive.cleared = cleared;
+        }
+        if (what)
+            changes.append({it.key(), what});
+    }
+    announce(changes);
     invalidateDisplayCache();
+    noteHasAnyEvents();
 }
 
 void WindowViewModel::setWindowFrame(double x, double y, double width, double height)
@@ -355,7 +534,6 @@ void WindowViewModel::cancelSaveTask(bool forget)
     services.scheduler->cancel(*saveTask);
     if (forget) {
         saveTask.reset();
-        emit saveTaskChanged();
     }
 }
 
@@ -370,12 +548,10 @@ void WindowViewModel::scheduleSave()
     const quint64 generation = saveGen;
     saveTask = services.scheduler->schedule(saveDelay, this, [this, generation] {
         saveTask.reset();
-        emit saveTaskChanged();
         if (saveGen != generation)
             return;
         performSave(generation);
     });
-    emit saveTaskChanged();
 }
 
 void WindowViewModel::performSave(quint64 generation)
@@ -534,7 +710,6 @@ void WindowViewModel::startStreaming()
                         consumeLines(lines);
                 });
     }
-    emit consumeTaskChanged();
 }
 
 void WindowViewModel::consumeLines(const LogLines &lines)
@@ -550,7 +725,6 @@ void WindowViewModel::dropConsumer()
     if (!consumeStream)
         return;
     consumeStream.reset();
-    emit consumeTaskChanged();
 }
 
 void WindowViewModel::stopStreaming()
@@ -591,12 +765,14 @@ void WindowViewModel::handleStreamTermination(const LogStreamResult &result)
 
 void WindowViewModel::resumeAll(bool pulse)
 {
+    const QList<LaneModel> before = doc.lanes;
     for (LaneModel &lane : doc.lanes)
         lane.isPaused = false;
-    emit documentChanged();
+    if (before != doc.lanes)
+        documentEdited(before);
     unpauseWindowAndStart();
     for (const LaneModel &lane : visibleLanes()) {
-        addFollowedLane(lane.id);
+        setFollows(lane.id, true);
         bumpLaneScrollToken(lane.id);
     }
     if (pulse) {
@@ -607,9 +783,11 @@ void WindowViewModel::resumeAll(bool pulse)
 
 void WindowViewModel::pauseAll(bool pulse)
 {
+    const QList<LaneModel> before = doc.lanes;
     for (LaneModel &lane : doc.lanes)
         lane.isPaused = true;
-    emit documentChanged();
+    if (before != doc.lanes)
+        documentEdited(before);
     if (pulse) {
         ++pauseBroadcastPulse;
         emit lanePauseBroadcastPulseChanged();
@@ -634,6 +812,7 @@ void WindowViewModel::togglePause(const QUuid &laneID)
     lane->isPaused = !lane->isPaused;
     const bool nowPaused = lane->isPaused;
     emit documentChanged();
+    laneFieldsEdited(laneID);
     if (nowPaused) {
         scheduleSave();
         return;
@@ -646,26 +825,21 @@ void WindowViewModel::togglePause(const QUuid &laneID)
 
 void WindowViewModel::cancelArchiveTasks()
 {
-    // A cancelled read may still complete with a page; moving its lane's generation on drops
-    // that page, so it never lands in a cleared lane or in a lane of another source.
-    const auto reads = std::exchange(pageReads, {});
-    for (auto read = reads.begin(); read != reads.end(); ++read) {
-        ++archiveGen[read.key()];
-        read.value()->cancel();
+    LaneAnnouncements changes;
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
+        LaneArchiveCursor &cursor = it->archive;
+        // A cancelled read may still complete with a page: the pager drops it, so that it never
+        // lands in a cleared lane or in a lane of another source.
+        pager.cancel(cursor);
+        if (cursor.searchTask)
+            services.scheduler->cancel(*std::exchange(cursor.searchTask, std::nullopt));
+        if (cursor.loading) {
+            cursor.loading.reset();
+            changes.append({it.key(), LaneChange::Loading});
+        }
     }
-    if (!reads.isEmpty())
-        emit archiveGenerationChanged();
-    for (Scheduler::TaskID id : std::as_const(archiveTasks))
-        services.scheduler->cancel(id);
-    for (Scheduler::TaskID id : std::as_const(archiveSearchTasks))
-        services.scheduler->cancel(id);
-    archiveTasks.clear();
-    archiveSearchTasks.clear();
-    emit archiveTasksChanged();
-    archiveLoading.clear();
-    emit laneArchiveLoadingChanged();
+    announce(changes);
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Batched ingestion
@@ -676,11 +850,9 @@ void WindowViewModel::enqueue(LogEventPtr event)
     if (closed || !event)
         return;
     pending.append(std::move(event));
-    emit pendingEventsChanged();
     if (flushTask)
         return;
     flushTask = services.scheduler->schedule(flushDelay, this, [this] { flushLoop(); });
-    emit flushTaskChanged();
 }
 
 void WindowViewModel::flushLoop()
@@ -688,7 +860,6 @@ void WindowViewModel::flushLoop()
     while (!pending.isEmpty())
         drainPendingBatch();
     flushTask.reset();
-    emit flushTaskChanged();
 }
 
 void WindowViewModel::cancelFlushTask()
@@ -697,7 +868,6 @@ void WindowViewModel::cancelFlushTask()
         return;
     services.scheduler->cancel(*flushTask);
     flushTask.reset();
-    emit flushTaskChanged();
     // A cancelled flush still drains what is queued, right away rather than after its delay.
     if (!owedDrain) {
         owedDrain = services.scheduler->schedule(Scheduler::Duration::zero(), this,
@@ -718,7 +888,6 @@ void WindowViewModel::drainPendingBatch()
         return;
     // The queue's storage goes back to the queue once the batch is ingested.
     Events batch = std::exchange(pending, std::move(spareQueue));
-    emit pendingEventsChanged();
     ingestAndApply(batch);
     batch.clear();
     spareQueue = std::move(batch);
@@ -731,9 +900,16 @@ void WindowViewModel::ingestAndApply(const Events &batch)
         LogEventPtr last;
     };
     QHash<QUuid, Tail> before;
-    before.reserve(buffers.size());
-    for (auto it = buffers.cbegin(); it != buffers.cend(); ++it)
-        before.insert(it.key(), {it->size(), it->isEmpty() ? nullptr : it->constLast()});
+    QHash<QUuid, Events> buffers;
+    before.reserve(lanes.size());
+    buffers.reserve(lanes.size());
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
+        if (!it->hasBuffer)
+            continue;
+        Events &list = it->buffer;
+        before.insert(it.key(), {list.size(), list.isEmpty() ? nullptr : list.constLast()});
+        buffers.insert(it.key(), std::exchange(list, {}));
+    }
 
     // The drain runs to completion on this thread, so the buffers are ingested in place: nothing
     // can reset, clear or edit them between taking the batch and applying the result.
@@ -742,15 +918,27 @@ void WindowViewModel::ingestAndApply(const Events &batch)
     LaneIngestionState::ingest(state, batch, laneEvaluators, limits.laneLimits,
                                limits.sessionLimit, pausedLaneIDs());
     sessionBuffer = std::move(state.sessionBuffer);
-    buffers = std::move(state.laneBuffers);
-    emit sessionEventBufferChanged();
+    for (auto it = state.laneBuffers.begin(); it != state.laneBuffers.end(); ++it) {
+        LaneSession &lane = laneSession(it.key());
+        lane.buffer = std::move(*it);
+        lane.hasBuffer = true;
+    }
+    noteHasAnyEvents();
     if (!state.undecidedByLane.isEmpty())
         markUndecided(state.undecidedByLane);
 
+    struct Moved {
+        QUuid laneID;
+        RowsDelta delta;
+        LaneChanges what;
+    };
+    QList<Moved> moved;
     RowMemo memo(batch);
-    for (auto it = buffers.cbegin(); it != buffers.cend(); ++it) {
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
+        if (!it->hasBuffer)
+            continue;
         const Tail old = before.value(it.key());
-        const Events &list = *it;
+        const Events &list = it->buffer;
         // Entries are shared, so the lane's old last entry is found by identity; an entry that
         // merely repeats its ID is still seen as new.
         if (list.size() == old.count && (list.isEmpty() || list.constLast() == old.last))
@@ -766,30 +954,39 @@ void WindowViewModel::ingestAndApply(const Events &batch)
                 }
             }
         }
-        const QUuid &laneID = it.key();
-        // Rows first, so that a view told of the new buffer finds its rows current.
-        advanceDisplayCache(laneID, old.count, old.last, trimmed, appended, memo);
-        emit laneBufferChanged(laneID);
-        if (followLive.contains(laneID))
-            bumpLaneScrollToken(laneID);
+        const QUuid laneID = it.key();
+        // Rows first, so that a view told of the new entries finds its rows current.
+        const RowsDelta delta = advanceDisplayCache(*it, old.count, old.last, trimmed, appended,
+                                                    memo);
+        LaneChanges what = LaneChange::Entries;
+        if (it->followsLive) {
+            it->scrollToLiveToken = it->scrollToLiveToken.value_or(0) + 1;
+            what |= LaneChange::ScrollToLive;
+        }
+        moved.append({laneID, delta, what});
+    }
+    // Told only now: a receiver may add or remove lanes.
+    for (const Moved &lane : std::as_const(moved)) {
+        emit laneRowsChanged(lane.laneID, lane.delta);
+        emit laneChanged(lane.laneID, lane.what);
     }
 }
 
-void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCount,
-                                          const LogEventPtr &oldLast, qsizetype trimmed,
-                                          qsizetype appended, RowMemo &memo)
+WindowViewModel::RowsDelta WindowViewModel::advanceDisplayCache(LaneSession &lane,
+                                                                qsizetype oldCount,
+                                                                const LogEventPtr &oldLast,
+                                                                qsizetype trimmed,
+                                                                qsizetype appended,
+                                                                RowMemo &memo)
 {
-    auto cache = displayCache.find(laneID);
+    std::optional<LaneDisplayCache> &cache = lane.display;
     const std::optional<QString> oldLastID =
         oldLast ? std::optional<QString>(oldLast->id) : std::nullopt;
-    if (cache == displayCache.end() || cache->key.bufferCount != oldCount
-        || cache->key.bufferLastID != oldLastID) {
-        if (cache != displayCache.end())
-            displayCache.erase(cache);
-        emit laneRowsReset(laneID);
-        return;
+    if (!cache || cache->key.bufferCount != oldCount || cache->key.bufferLastID != oldLastID) {
+        cache.reset();
+        return RowsDelta::whole();
     }
-    const Events &list = *buffers.constFind(laneID);
+    const Events &list = lane.buffer;
     cache->base += trimmed;
     const auto firstKept =
         std::lower_bound(cache->positions.cbegin(), cache->positions.cend(), cache->base);
@@ -811,7 +1008,7 @@ void WindowViewModel::advanceDisplayCache(const QUuid &laneID, qsizetype oldCoun
     }
     cache->key.bufferCount = list.size();
     cache->key.bufferLastID = list.isEmpty() ? std::nullopt : std::optional(list.constLast()->id);
-    emit laneRowsAppended(laneID, {removed, cache->events.size() - before});
+    return {.removedFromFront = removed, .appended = cache->events.size() - before};
 }
 
 const LogCellRow &WindowViewModel::RowMemo::row(qsizetype &cursor, const LogEventPtr &event,
@@ -846,27 +1043,30 @@ QSet<QUuid> WindowViewModel::pausedLaneIDs() const
 void WindowViewModel::invalidateDisplayCache(std::optional<QUuid> laneID)
 {
     if (laneID) {
-        displayCache.remove(*laneID);
-        emit laneRowsReset(*laneID);
+        if (const LaneSession *lane = findLaneSession(*laneID))
+            lane->display.reset();
+        emit laneRowsChanged(*laneID, RowsDelta::whole());
         return;
     }
-    QSet<QUuid> lanes;
-    for (const LaneModel &lane : doc.lanes)
-        lanes.insert(lane.id);
-    for (auto it = displayCache.cbegin(); it != displayCache.cend(); ++it)
-        lanes.insert(it.key());
-    displayCache.clear();
-    for (const QUuid &id : std::as_const(lanes))
-        emit laneRowsReset(id);
+    QSet<QUuid> ids;
+    for (const LaneModel &lane : std::as_const(doc.lanes))
+        ids.insert(lane.id);
+    for (auto it = lanes.cbegin(); it != lanes.cend(); ++it) {
+        if (it->display)
+            ids.insert(it.key());
+        it->display.reset();
+    }
+    for (const QUuid &id : std::as_const(ids))
+        emit laneRowsChanged(id, RowsDelta::whole());
 }
 
 WindowViewModel::LaneDisplayCacheKey WindowViewModel::displayCacheKey(const LaneModel &lane) const
 {
-    const auto found = buffers.constFind(lane.id);
-    const qsizetype count = found == buffers.cend() ? 0 : found->size();
+    const LaneSession *record = findLaneSession(lane.id);
+    const qsizetype count = record ? record->buffer.size() : 0;
     std::optional<QString> lastID;
     if (count > 0)
-        lastID = found->constLast()->id;
+        lastID = record->buffer.constLast()->id;
     return {lane.predicate, lane.isPaused, lane.localSearchText,
             lane.timestampFormat, count, lastID};
 }
@@ -874,13 +1074,16 @@ WindowViewModel::LaneDisplayCacheKey WindowViewModel::displayCacheKey(const Lane
 WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &lane) const
 {
     const LaneDisplayCacheKey key = displayCacheKey(lane);
-    auto cache = displayCache.find(lane.id);
-    if (cache != displayCache.end() && cache->key == key)
+    // A lane the session holds nothing for (one not yet reset into it, or gone) shows no rows,
+    // and reading them gives it no record.
+    const LaneSession *record = findLaneSession(lane.id);
+    std::optional<LaneDisplayCache> &cache = record ? record->display : orphanDisplay;
+    if (record && cache && cache->key == key)
         return *cache;
 
     LaneDisplayCache fresh;
     fresh.key = key;
-    const Events buffer = buffers.value(lane.id);
+    const Events buffer = record ? record->buffer : Events{};
     const MessageSearch search = displaySearch(lane);
     fresh.events.reserve(buffer.size());
     fresh.rows.reserve(buffer.size());
@@ -893,7 +1096,8 @@ WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &l
         fresh.rows.append(LogCellRow::make(*event, lane.timestampFormat));
         fresh.positions.append(i);
     }
-    return *displayCache.insert(lane.id, std::move(fresh));
+    cache = std::move(fresh);
+    return *cache;
 }
 
 WindowViewModel::Events WindowViewModel::visibleEvents(const LaneModel &lane) const
@@ -908,7 +1112,7 @@ QList<LogCellRow> WindowViewModel::visibleRows(const LaneModel &lane) const
 
 WindowViewModel::Events WindowViewModel::filteredEvents(const LaneModel &lane) const
 {
-    const Events buffer = buffers.value(lane.id);
+    const Events buffer = laneBuffer(lane.id);
     const MessageSearch search = displaySearch(lane);
     if (search.matchesEverything())
         return buffer;
@@ -935,6 +1139,6 @@ bool WindowViewModel::hasAnyEvents() const
 {
     if (!isArchive())
         return !sessionBuffer.isEmpty();
-    return std::any_of(buffers.cbegin(), buffers.cend(),
-                       [](const Events &list) { return !list.isEmpty(); });
+    return std::any_of(lanes.cbegin(), lanes.cend(),
+                       [](const LaneSession &lane) { return !lane.buffer.isEmpty(); });
 }

@@ -9,6 +9,7 @@
 #include "model/LogCellRow.h"
 #include "model/LogEvent.h"
 #include "session/SessionServices.h"
+#include "session/WindowArchivePager.h"
 #include "sources/LogArchiveReading.h"
 #include "sources/LogLineStream.h"
 #include "sources/LogStreamError.h"
@@ -41,9 +42,9 @@ struct WindowLogSelection {
 // The live session of one log window: its document, the entries of the window and of each lane,
 // the live stream, the pending save and the per-lane display caches. Bound to the main thread.
 //
-// Observation: every observable member has a change signal. Assigning a whole value notifies only
-// when it differs from the current one; changing a member in place (emptying it, inserting into
-// it, raising a counter, writing one field of the document) always notifies.
+// Observation: what belongs to one lane is announced by `laneChanged` with the lane's ID and
+// what moved, and its rows by `laneRowsChanged`; the rest has one signal per property. Each
+// signal fires when its value really changed.
 class WindowViewModel final : public QObject {
     Q_OBJECT
 public:
@@ -74,64 +75,94 @@ public:
     WindowViewModel(const WindowState &document, Services services, QObject *parent = nullptr);
     ~WindowViewModel() override;
 
-    // How a lane's displayed rows moved since the last signal for that lane.
+    // What of one lane moved, as `laneChanged` reports it.
+    enum class LaneChange : quint16 {
+        // The lane's own fields in the document: title, pause, filter, width, order, ….
+        Fields = 1 << 0,
+        // Its entries; how its rows moved comes with `laneRowsChanged`.
+        Entries = 1 << 1,
+        // Whether it is in `followLiveLaneIDs`.
+        Follow = 1 << 2,
+        // Its `laneScrollToLiveToken` entry.
+        ScrollToLive = 1 << 3,
+        // Its `laneScrollPins` entry.
+        ScrollPin = 1 << 4,
+        // Its `laneArchiveLoading` entry.
+        Loading = 1 << 5,
+        // Whether it reached the archive's start or end.
+        Edges = 1 << 6,
+        // Whether the user emptied it.
+        Cleared = 1 << 7,
+        // Its predicate's validation error.
+        PredicateError = 1 << 8,
+    };
+    Q_DECLARE_FLAGS(LaneChanges, LaneChange)
+    Q_FLAG(LaneChanges)
+
+    // How a lane's displayed rows moved since the last signal for that lane: drop
+    // `removedFromFront` and `removedFromBack` rows, then add `prepended` rows before and
+    // `appended` after; rows already shown are unchanged. With `reset` the rows are read again
+    // as a whole.
     struct RowsDelta {
         qsizetype removedFromFront = 0;
         qsizetype appended = 0;
+        qsizetype prepended = 0;
+        qsizetype removedFromBack = 0;
+        bool reset = false;
+        static RowsDelta whole() { return {.reset = true}; }
+        bool operator==(const RowsDelta &) const = default;
     };
 
     // --- observable state ---
     const WindowState &document() const { return doc; }
-    const QHash<QUuid, Events> &laneBuffers() const { return buffers; }
     const Events &sessionEventBuffer() const { return sessionBuffer; }
     const std::optional<QString> &streamError() const { return streamErrorText; }
     const std::optional<QString> &saveError() const { return saveErrorValue; }
     bool simulatorDisconnected() const { return simDisconnected; }
     bool simulatorDisconnectPrompt() const { return simDisconnectPrompt; }
     void setSimulatorDisconnectPrompt(bool value);
-    bool streamStopRequested() const { return stopRequested; }
-    quint64 streamGeneration() const { return streamGen; }
     bool isStreaming() const { return streaming; }
     qint64 scrollToLiveToken() const { return scrollToLive; }
     qint64 lanePauseBroadcastPulse() const { return pauseBroadcastPulse; }
-    const QSet<QUuid> &followLiveLaneIDs() const { return followLive; }
-    const QHash<QUuid, qint64> &laneScrollToLiveToken() const { return laneScrollTokens; }
-    const QHash<QUuid, QString> &predicateErrorByLane() const { return predicateErrors; }
+    bool hasUserEdits() const { return userEdits; }
+
+    // Each lane's state, gathered from its record.
+    Events laneBuffer(const QUuid &laneID) const;
+    QHash<QUuid, Events> laneBuffers() const;
+    QSet<QUuid> followLiveLaneIDs() const;
+    QHash<QUuid, qint64> laneScrollToLiveToken() const;
+    QHash<QUuid, QString> predicateErrorByLane() const;
+    QHash<QUuid, LaneArchiveLoadKind> laneArchiveLoading() const;
+    QHash<QUuid, LaneScrollPin> laneScrollPins() const;
+    QSet<QUuid> laneArchiveCleared() const;
+    QHash<QUuid, bool> laneReachedArchiveStart() const;
+    QHash<QUuid, bool> laneReachedArchiveEnd() const;
+    QHash<QUuid, LogArchiveTime> laneVisibleAnchorDate() const;
+    QHash<QUuid, QString> laneVisibleEventID() const;
+    QHash<QUuid, bool> lanePinnedToTail() const;
+    QSet<QUuid> laneAwaitingTailPin() const;
+    QSet<QUuid> editingLaneIDs() const;
+    QHash<QUuid, LaneModel> editSnapshots() const;
+
+    // The session's own bookkeeping, read by its tests; nothing notifies of it.
+    bool streamStopRequested() const { return stopRequested; }
+    quint64 streamGeneration() const { return streamGen; }
     const QList<LanePredicateEvaluator> &evaluators() const { return laneEvaluators; }
     const Events &pendingEvents() const { return pending; }
     quint64 ingestGeneration() const { return ingestGen; }
     quint64 saveGeneration() const { return saveGen; }
-    bool hasUserEdits() const { return userEdits; }
     bool isFlushPending() const { return flushTask.has_value(); }
     bool isSavePending() const { return saveTask.has_value(); }
     bool isClosed() const { return closed; }
-
-    // Archive paging state that the session lifecycle resets.
-    const QHash<QUuid, LaneArchiveLoadKind> &laneArchiveLoading() const { return archiveLoading; }
-    const QHash<QUuid, LaneScrollPin> &laneScrollPins() const { return scrollPins; }
-    const QSet<QUuid> &laneArchiveCleared() const { return archiveCleared; }
-    const QHash<QUuid, bool> &laneReachedArchiveStart() const { return reachedArchiveStart; }
-    const QHash<QUuid, bool> &laneReachedArchiveEnd() const { return reachedArchiveEnd; }
-    const QHash<QUuid, std::chrono::sys_time<std::chrono::microseconds>> &
-    laneVisibleAnchorDate() const
-    {
-        return visibleAnchorDate;
-    }
-    const QHash<QUuid, QString> &laneVisibleEventID() const { return visibleEventID; }
-    const QHash<QUuid, bool> &lanePinnedToTail() const { return pinnedToTail; }
-    const QSet<QUuid> &laneAwaitingTailPin() const { return awaitingTailPin; }
 
     const std::optional<WindowLogSelection> &selectedLog() const { return selection; }
     const std::optional<QUuid> &focusedLogListLaneID() const { return focusedLane; }
     void setFocusedLogListLaneID(std::optional<QUuid> laneID);
     void setSelectedLog(std::optional<WindowLogSelection> value);
 
-    const QSet<QUuid> &editingLaneIDs() const { return editing; }
-    const QHash<QUuid, LaneModel> &editSnapshots() const { return snapshots; }
-
-    // The lane views install this to open the window's base-filter sheet.
-    const std::function<void()> &onOpenBaseFilterSheet() const { return openBaseFilterSheet; }
-    void setOnOpenBaseFilterSheet(std::function<void()> action);
+    // Asks the window's lanes grid, through `openBaseFilterSheetRequested`, to open the base
+    // filter sheet.
+    void onOpenBaseFilterSheet();
 
     // --- lifecycle ---
     bool rename(const QString &proposed);
@@ -232,7 +263,6 @@ public:
     void reloadArchiveLanes();
 
     // --- archive paging ---
-    const QHash<QUuid, quint64> &archiveGeneration() const { return archiveGen; }
     bool isArchiveMissing() const;
     LogArchiveAnchor archiveAnchor(const QUuid &laneID) const;
     void loadArchivePage(const QUuid &laneID, const LogArchiveAnchor &anchor,
@@ -250,53 +280,25 @@ public:
     void scheduleArchiveSearch(const QUuid &laneID);
 
 signals:
+    // --- one lane ---
+    void laneChanged(const QUuid &laneID, WindowViewModel::LaneChanges what);
+    void laneRowsChanged(const QUuid &laneID, WindowViewModel::RowsDelta delta);
+
+    // --- the window ---
     void documentChanged();
-    void archiveGenerationChanged();
-    void editingLaneIDsChanged();
-    void editSnapshotsChanged();
     void selectedLogChanged();
     void focusedLogListLaneIDChanged();
-    // The whole map of lane buffers was emptied or rebuilt.
-    void laneBuffersChanged();
-    // One lane's buffer was written.
-    void laneBufferChanged(const QUuid &laneID);
-    // A lane's displayed rows gained rows at their end and lost rows at their front; rows
-    // already shown are unchanged.
-    void laneRowsAppended(const QUuid &laneID, WindowViewModel::RowsDelta delta);
-    // A lane's displayed rows must be read again as a whole.
-    void laneRowsReset(const QUuid &laneID);
-    void sessionEventBufferChanged();
+    void editingLaneIDsChanged();
     void streamErrorChanged();
     void saveErrorChanged();
+    void isStreamingChanged();
     void simulatorDisconnectedChanged();
     void simulatorDisconnectPromptChanged();
-    void streamStopRequestedChanged();
-    void streamGenerationChanged();
-    void isStreamingChanged();
     void scrollToLiveTokenChanged();
     void lanePauseBroadcastPulseChanged();
-    void followLiveLaneIDsChanged();
-    void laneScrollToLiveTokenChanged(const QUuid &laneID);
-    void predicateErrorByLaneChanged();
-    void evaluatorsChanged();
-    void pendingEventsChanged();
-    void flushTaskChanged();
-    void ingestGenerationChanged();
-    void saveTaskChanged();
-    void saveGenerationChanged();
-    void consumeTaskChanged();
+    void hasAnyEventsChanged();
     void hasUserEditsChanged();
-    void onOpenBaseFilterSheetChanged();
-    void archiveTasksChanged();
-    void laneArchiveLoadingChanged();
-    void laneScrollPinsChanged();
-    void laneArchiveClearedChanged();
-    void laneReachedArchiveStartChanged();
-    void laneReachedArchiveEndChanged();
-    void laneVisibleAnchorDateChanged();
-    void laneVisibleEventIDChanged();
-    void lanePinnedToTailChanged();
-    void laneAwaitingTailPinChanged();
+    void openBaseFilterSheetRequested();
 
 private:
     struct Normalised {
@@ -323,6 +325,27 @@ private:
         QList<qint64> positions;
         qint64 base = 0;
     };
+    struct UndecidedPredicate {
+        QString predicate; // the lane's predicate the message belongs to
+        QString message;
+    };
+    // Everything the session holds for one lane; removing the record forgets the lane.
+    struct LaneSession {
+        Events buffer;
+        // Whether the lane takes part in ingestion; a record may outlive its lane's buffer
+        // (a follow mark survives a reset that dropped the lane).
+        bool hasBuffer = false;
+        mutable std::optional<LaneDisplayCache> display;
+        bool followsLive = false;
+        std::optional<qint64> scrollToLiveToken;
+        std::optional<LaneScrollPin> scrollPin;
+        std::optional<QString> predicateError;
+        // Set when the predicate could not be decided for an entry.
+        std::optional<UndecidedPredicate> undecided;
+        LaneArchiveCursor archive;
+        bool editing = false;
+        std::optional<LaneModel> editSnapshot;
+    };
 
     void assertOwnThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
     static Normalised normalise(WindowState state);
@@ -333,6 +356,13 @@ private:
     LaneDisplayCache &fillCache(const LaneModel &lane) const;
     // The search that narrows a lane's displayed rows.
     MessageSearch displaySearch(const LaneModel &lane) const;
+
+    // The lane's record, made when it has none.
+    LaneSession &laneSession(const QUuid &laneID);
+    const LaneSession *findLaneSession(const QUuid &laneID) const;
+    template <typename T, typename Pick>
+    QHash<QUuid, T> gatherLanes(Pick pick) const;
+    QSet<QUuid> lanesWhere(bool (*test)(const LaneSession &)) const;
 
     template <typename T>
     void assign(T &member, T value, void (WindowViewModel::*changed)());
@@ -345,12 +375,23 @@ private:
     void bumpIngestGeneration();
     void bumpSaveGeneration();
     void bumpLaneScrollToken(const QUuid &laneID);
-    void addFollowedLane(const QUuid &laneID);
+    void setFollows(const QUuid &laneID, bool follows);
+    // Announces a change of the document: the window's signal, and each lane whose fields
+    // differ from `before`.
+    void documentEdited(const QList<LaneModel> &before);
+    void laneFieldsEdited(const QUuid &laneID);
+    void noteHasAnyEvents();
+    // Lane signals collected while walking the records, sent once the walk is over: a receiver
+    // may add or remove lanes.
+    using LaneAnnouncements = QList<std::pair<QUuid, LaneChanges>>;
+    void announce(const LaneAnnouncements &changes);
     // Lifts the window's own pause, stores it and starts the stream when the window may stream.
     void unpauseWindowAndStart();
     // Lets lanes the user cleared load again.
     void forgetClearedLane(const QUuid &laneID);
     void forgetClearedLanes();
+    void setLoading(const QUuid &laneID, std::optional<LaneArchiveLoadKind> kind);
+    void setEdges(const QUuid &laneID, std::optional<bool> start, std::optional<bool> end);
     // Drops a lane's editing mark and its snapshot.
     void forgetEditing(const QUuid &laneID);
     void rebuildEvaluators();
@@ -364,15 +405,19 @@ private:
     void reloadNewestArchivePage(const QUuid &laneID);
     // Loads the lane's page again near the entry the user was reading, unless it was at its tail.
     void reloadArchivePageNearView(const QUuid &laneID);
+    void loadArchivePage(const QUuid &laneID, const WindowArchivePager::Request &request);
     void markEditedAndSave();
     bool archiveExists() const;
     void setArchiveMissing();
     void archivePageFinished(const QUuid &laneID, quint64 generation,
-                             const LogArchivePageResult &result, const LogArchiveAnchor &anchor,
-                             LaneArchiveLoadKind kind, qint64 totalLimit, qint64 pageLimit);
+                             const LogArchivePageResult &result,
+                             const WindowArchivePager::Request &request);
     void archiveSearchTask(const QUuid &laneID);
     void cancelPageRead(const QUuid &laneID);
     void setLaneBuffer(const QUuid &laneID, Events events);
+    // Writes an archive page into the lane, following the rows shown when the page only added
+    // entries at an edge.
+    void spliceLaneBuffer(const QUuid &laneID, const WindowArchivePager::Merged &merged);
     // The lanes sorted by order, lanes of equal order in their list order.
     QList<LaneModel> lanesInOrder() const;
     LaneModel *laneWithID(const QUuid &laneID);
@@ -395,16 +440,19 @@ private:
         std::array<QList<std::optional<LogCellRow>>, 3> rows;
         LogCellRow spare;
     };
-    void advanceDisplayCache(const QUuid &laneID, qsizetype oldCount, const LogEventPtr &oldLast,
-                             qsizetype trimmed, qsizetype appended, RowMemo &memo);
+    RowsDelta advanceDisplayCache(LaneSession &lane, qsizetype oldCount,
+                                  const LogEventPtr &oldLast, qsizetype trimmed,
+                                  qsizetype appended, RowMemo &memo);
     void consumeLines(const LogLines &lines);
     void deliverStreamTermination(quint64 generation, const LogStreamResult &result);
     void handleStreamTermination(const LogStreamResult &result);
     void dropConsumer();
 
     WindowState doc;
-    QHash<QUuid, Events> buffers;
+    QHash<QUuid, LaneSession> lanes;
+    mutable std::optional<LaneDisplayCache> orphanDisplay;
     Events sessionBuffer;
+    bool anyEvents = false;
     std::optional<QString> streamErrorText;
     std::optional<QString> saveErrorValue;
     bool simDisconnected = false;
@@ -414,34 +462,13 @@ private:
     bool streaming = false;
     qint64 scrollToLive = 0;
     qint64 pauseBroadcastPulse = 0;
-    QSet<QUuid> followLive;
-    QHash<QUuid, qint64> laneScrollTokens;
-    QHash<QUuid, QString> predicateErrors;
-    struct UndecidedLane {
-        QString predicate; // the lane's predicate the message belongs to
-        QString message;
-    };
-    QHash<QUuid, UndecidedLane> undecidedLanes;
 
     Services services;
+    WindowArchivePager pager;
 
-    QHash<QUuid, LaneArchiveLoadKind> archiveLoading;
-    QHash<QUuid, LaneScrollPin> scrollPins;
     // One counter for the window's whole life, never reset with the pins: the views act only on
     // a token above the last one they saw, so a token must never be 0 or come round again.
     qint64 lastScrollPinToken = 0;
-    QHash<QUuid, Scheduler::TaskID> archiveTasks;
-    // Each lane's page read in flight; at most one.
-    QHash<QUuid, std::shared_ptr<LogArchiveReadTask>> pageReads;
-    QHash<QUuid, quint64> archiveGen;
-    QHash<QUuid, Scheduler::TaskID> archiveSearchTasks;
-    QSet<QUuid> archiveCleared;
-    QHash<QUuid, bool> reachedArchiveStart;
-    QHash<QUuid, bool> reachedArchiveEnd;
-    QHash<QUuid, std::chrono::sys_time<std::chrono::microseconds>> visibleAnchorDate;
-    QHash<QUuid, QString> visibleEventID;
-    QHash<QUuid, bool> pinnedToTail;
-    QSet<QUuid> awaitingTailPin;
 
     // The running stream's lines; dropping the stream cancels its consumption.
     std::unique_ptr<LogLineStream> consumeStream;
@@ -455,13 +482,10 @@ private:
     std::optional<Scheduler::TaskID> owedDrain;
     quint64 ingestGen = 0;
     bool userEdits = false;
-    mutable QHash<QUuid, LaneDisplayCache> displayCache;
-    std::function<void()> openBaseFilterSheet;
     std::optional<WindowLogSelection> selection;
     std::optional<QUuid> focusedLane;
-    QSet<QUuid> editing;
-    QHash<QUuid, LaneModel> snapshots;
     bool closed = false;
 };
 
+Q_DECLARE_OPERATORS_FOR_FLAGS(WindowViewModel::LaneChanges)
 Q_DECLARE_METATYPE(WindowViewModel::RowsDelta)

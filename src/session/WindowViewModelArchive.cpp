@@ -4,15 +4,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
-
-namespace {
-
-qint64 edgePageLimit(qint64 limit)
-{
-    return limit > 1 ? limit / 2 : 1;
-}
-
-} // namespace
+#include <numeric>
 
 bool WindowViewModel::archiveExists() const
 {
@@ -32,26 +24,49 @@ bool WindowViewModel::isArchiveMissing() const
 
 void WindowViewModel::cancelPageRead(const QUuid &laneID)
 {
-    // The generation moves on as well: a cancelled read may still complete with a page.
-    if (auto read = pageReads.take(laneID)) {
-        ++archiveGen[laneID];
-        emit archiveGenerationChanged();
-        read->cancel();
+    if (const auto lane = lanes.find(laneID); lane != lanes.end())
+        pager.cancel(lane->archive);
+}
+
+void WindowViewModel::setLoading(const QUuid &laneID, std::optional<LaneArchiveLoadKind> kind)
+{
+    if (!kind && !lanes.contains(laneID))
+        return;
+    std::optional<LaneArchiveLoadKind> &loading = laneSession(laneID).archive.loading;
+    if (loading == kind)
+        return;
+    loading = kind;
+    emit laneChanged(laneID, LaneChange::Loading);
+}
+
+void WindowViewModel::setEdges(const QUuid &laneID, std::optional<bool> start,
+                               std::optional<bool> end)
+{
+    LaneArchiveCursor &cursor = laneSession(laneID).archive;
+    bool moved = false;
+    if (start && cursor.reachedStart != start) {
+        cursor.reachedStart = start;
+        moved = true;
     }
+    if (end && cursor.reachedEnd != end) {
+        cursor.reachedEnd = end;
+        moved = true;
+    }
+    if (moved)
+        emit laneChanged(laneID, LaneChange::Edges);
 }
 
 void WindowViewModel::reloadNewestArchivePage(const QUuid &laneID)
 {
     if (const LaneModel *lane = laneWithID(laneID))
-        loadArchivePage(laneID, LogArchiveAnchor::end(), LaneArchiveLoadKind::Rescan,
-                        lane->retentionHistoryLimit, lane->retentionHistoryLimit);
+        loadArchivePage(laneID, WindowArchivePager::newestPage(*lane));
 }
 
 void WindowViewModel::reloadArchivePageNearView(const QUuid &laneID)
 {
     if (const LaneModel *lane = laneWithID(laneID))
-        loadArchivePage(laneID, archiveAnchor(laneID), LaneArchiveLoadKind::Rescan,
-                        lane->retentionHistoryLimit, lane->retentionHistoryLimit);
+        loadArchivePage(laneID,
+                        WindowArchivePager::pageNearView(*lane, laneSession(laneID).archive));
 }
 
 void WindowViewModel::loadArchiveForAllLanes()
@@ -62,10 +77,11 @@ void WindowViewModel::loadArchiveForAllLanes()
         setArchiveMissing();
         return;
     }
-    const QList<LaneModel> lanes = doc.lanes;
-    for (const LaneModel &lane : lanes) {
-        if (archiveCleared.contains(lane.id) || !buffers.value(lane.id).isEmpty()
-            || archiveLoading.contains(lane.id))
+    const QList<LaneModel> documentLanes = doc.lanes;
+    for (const LaneModel &lane : documentLanes) {
+        if (const LaneSession *record = findLaneSession(lane.id);
+            record
+            && (record->archive.cleared || !record->buffer.isEmpty() || record->archive.loading))
             continue;
         reloadNewestArchivePage(lane.id);
     }
@@ -74,23 +90,29 @@ void WindowViewModel::loadArchiveForAllLanes()
 void WindowViewModel::reloadArchiveLanes()
 {
     forgetClearedLanes();
-    const QList<LaneModel> lanes = doc.lanes;
-    for (const LaneModel &lane : lanes)
+    const QList<LaneModel> documentLanes = doc.lanes;
+    for (const LaneModel &lane : documentLanes)
         reloadArchivePageNearView(lane.id);
 }
 
 LogArchiveAnchor WindowViewModel::archiveAnchor(const QUuid &laneID) const
 {
-    const auto tail = pinnedToTail.constFind(laneID);
-    const auto date = visibleAnchorDate.constFind(laneID);
-    if (tail != pinnedToTail.cend() && !*tail && date != visibleAnchorDate.cend())
-        return LogArchiveAnchor::around(*date);
-    return LogArchiveAnchor::end();
+    const LaneSession *record = findLaneSession(laneID);
+    const LaneModel *lane = laneWithID(laneID);
+    if (!record || !lane)
+        return LogArchiveAnchor::end();
+    return WindowArchivePager::pageNearView(*lane, record->archive).anchor;
 }
 
 void WindowViewModel::loadArchivePage(const QUuid &laneID, const LogArchiveAnchor &anchor,
                                       LaneArchiveLoadKind kind, qint64 pageLimit,
                                       qint64 totalLimit)
+{
+    loadArchivePage(laneID, WindowArchivePager::Request{anchor, kind, pageLimit, totalLimit});
+}
+
+void WindowViewModel::loadArchivePage(const QUuid &laneID,
+                                      const WindowArchivePager::Request &request)
 {
     if (!isArchive() || closed)
         return;
@@ -98,149 +120,122 @@ void WindowViewModel::loadArchivePage(const QUuid &laneID, const LogArchiveAncho
         // A page still on its way would clear the message when it lands.
         cancelPageRead(laneID);
         setArchiveMissing();
-        if (archiveLoading.remove(laneID))
-            emit laneArchiveLoadingChanged();
+        setLoading(laneID, std::nullopt);
         return;
     }
     const LaneModel *lane = laneWithID(laneID);
     if (!lane)
         return;
-    LogArchiveQuery query;
-    query.predicate =
-        LogArchiveQuery::combinedPredicate(doc.basePredicate, doc.baseUsesGlobalLogStream,
-                                           lane->predicate,
-                                           MessageSearch::predicate(lane->localSearchText));
-    query.level = logStreamLevelFromRawValue(doc.streamLevel).value_or(LogStreamLevel::Debug);
-    query.anchor = anchor;
-    query.limit = std::max<qint64>(pageLimit, 1);
-
-    cancelPageRead(laneID);
-    const quint64 generation = ++archiveGen[laneID];
-    emit archiveGenerationChanged();
-    archiveLoading.insert(laneID, kind);
-    emit laneArchiveLoadingChanged();
-    if (!services.archiveReader)
-        return;
-    QPointer<WindowViewModel> self(this);
-    // The read answers on this object's thread; a superseded or cancelled read is dropped there
-    // by its generation, so an old page never lands in a lane that moved on.
-    auto read = services.archiveReader->readEvents(
-        *doc.logArchivePath, query, this,
-        [self, laneID, generation, anchor, kind, totalLimit,
-         pageLimit](const LogArchivePageResult &result) {
-            if (self)
-                self->archivePageFinished(laneID, generation, result, anchor, kind, totalLimit,
-                                          pageLimit);
-        });
-    pageReads.insert(laneID, std::move(read));
-    emit archiveTasksChanged();
+    const LogArchiveQuery query = WindowArchivePager::query(doc, *lane, request);
+    // The read answers on this object's thread; a superseded or cancelled read is dropped by
+    // the pager, so an old page never lands in a lane that moved on.
+    pager.start(laneSession(laneID).archive, *doc.logArchivePath, query, this,
+                [this, laneID, request](quint64 generation, const LogArchivePageResult &result) {
+                    archivePageFinished(laneID, generation, result, request);
+                });
+    setLoading(laneID, request.kind);
 }
 
 void WindowViewModel::archivePageFinished(const QUuid &laneID, quint64 generation,
                                           const LogArchivePageResult &result,
-                                          const LogArchiveAnchor &anchor,
-                                          LaneArchiveLoadKind kind, qint64 totalLimit,
-                                          qint64 pageLimit)
+                                          const WindowArchivePager::Request &request)
 {
-    if (isCancellation(result) || archiveGen.value(laneID) != generation || closed)
+    const auto lane = lanes.find(laneID);
+    if (isCancellation(result) || lane == lanes.end()
+        || !WindowArchivePager::isCurrent(lane->archive, generation) || closed)
         return;
-    pageReads.remove(laneID);
+    lane->archive.read.reset();
     if (!result) {
         setStreamError(result.error().archiveError().description());
-        if (archiveLoading.remove(laneID))
-            emit laneArchiveLoadingChanged();
+        setLoading(laneID, std::nullopt);
         return;
     }
-    mergeArchivePage(laneID, *result, anchor, kind, totalLimit, pageLimit);
+    mergeArchivePage(laneID, *result, request.anchor, request.kind, request.totalLimit,
+                     request.pageLimit);
 }
 
 void WindowViewModel::mergeArchivePage(const QUuid &laneID, const Events &page,
                                        const LogArchiveAnchor &anchor, LaneArchiveLoadKind kind,
                                        qint64 totalLimit, qint64 pageLimit)
 {
-    const qint64 cap = std::max<qint64>(totalLimit, 1);
-    if (archiveLoading.remove(laneID))
-        emit laneArchiveLoadingChanged();
+    setLoading(laneID, std::nullopt);
     setStreamError(std::nullopt);
 
-    const Events existing = buffers.value(laneID);
-    const std::optional<QString> remembered =
-        visibleEventID.contains(laneID) ? std::optional(visibleEventID.value(laneID))
-                                        : std::nullopt;
-    const bool shortPage = page.size() < pageLimit;
-    Events merged;
-    auto setFlag = [this](QHash<QUuid, bool> &flags, const QUuid &id, bool value,
-                          void (WindowViewModel::*changed)()) {
-        flags.insert(id, value);
-        emit(this->*changed)();
-    };
-    if (kind == LaneArchiveLoadKind::Rescan) {
-        merged = page.mid(0, cap);
-        const bool fewer = page.size() < cap;
-        switch (anchor.kind()) {
-        case LogArchiveAnchor::Kind::End:
-            setFlag(reachedArchiveEnd, laneID, true, &WindowViewModel::laneReachedArchiveEndChanged);
-            setFlag(reachedArchiveStart, laneID, fewer,
-                    &WindowViewModel::laneReachedArchiveStartChanged);
-            setFlag(pinnedToTail, laneID, true, &WindowViewModel::lanePinnedToTailChanged);
-            awaitingTailPin.insert(laneID);
-            emit laneAwaitingTailPinChanged();
-            bumpLaneScrollToken(laneID);
-            break;
-        case LogArchiveAnchor::Kind::Around:
-            setFlag(reachedArchiveStart, laneID, fewer,
-                    &WindowViewModel::laneReachedArchiveStartChanged);
-            setFlag(reachedArchiveEnd, laneID, fewer, &WindowViewModel::laneReachedArchiveEndChanged);
-            setFlag(pinnedToTail, laneID, false, &WindowViewModel::lanePinnedToTailChanged);
-            if (const auto id = lastEventID(merged, anchor.date()))
-                pinLaneScroll(laneID, *id);
-            break;
-        case LogArchiveAnchor::Kind::Before:
-        case LogArchiveAnchor::Kind::After:
-            break;
-        }
-    } else {
-        QSet<QString> seen;
-        seen.reserve(existing.size());
-        for (const LogEventPtr &event : existing)
-            seen.insert(event->id);
-        Events unseen;
-        for (const LogEventPtr &event : page) {
-            if (!seen.contains(event->id))
-                unseen.append(event);
-        }
-        const bool reached = unseen.isEmpty() || shortPage;
-        if (kind == LaneArchiveLoadKind::NewerEdge) {
-            merged = existing + unseen;
-            if (merged.size() > cap) {
-                merged.remove(0, merged.size() - cap);
-                setFlag(reachedArchiveStart, laneID, false,
-                        &WindowViewModel::laneReachedArchiveStartChanged);
-            }
-            setFlag(reachedArchiveEnd, laneID, reached,
-                    &WindowViewModel::laneReachedArchiveEndChanged);
-        } else {
-            merged = unseen + existing;
-            if (merged.size() > cap) {
-                merged.resize(cap);
-                setFlag(reachedArchiveEnd, laneID, false,
-                        &WindowViewModel::laneReachedArchiveEndChanged);
-            }
-            setFlag(reachedArchiveStart, laneID, reached,
-                    &WindowViewModel::laneReachedArchiveStartChanged);
-        }
-        if (remembered && std::any_of(merged.begin(), merged.end(), [&](const LogEventPtr &e) {
-                return e->id == *remembered;
-            }))
-            pinLaneScroll(laneID, *remembered);
+    const LaneArchiveCursor &cursor = laneSession(laneID).archive;
+    const WindowArchivePager::Merged merged = WindowArchivePager::merge(
+        laneBuffer(laneID), page, {anchor, kind, pageLimit, totalLimit}, cursor.visibleEventID);
+    setEdges(laneID, merged.reachedStart, merged.reachedEnd);
+    if (merged.pinnedToTail)
+        laneSession(laneID).archive.pinnedToTail = merged.pinnedToTail;
+    if (merged.scrollsToTail) {
+        laneSession(laneID).archive.awaitingTailPin = true;
+        bumpLaneScrollToken(laneID);
     }
-    setLaneBuffer(laneID, std::move(merged));
+    if (merged.pinEventID)
+        pinLaneScroll(laneID, *merged.pinEventID);
+    spliceLaneBuffer(laneID, merged);
+}
+
+void WindowViewModel::spliceLaneBuffer(const QUuid &laneID,
+                                       const WindowArchivePager::Merged &merged)
+{
+    LaneSession &lane = laneSession(laneID);
+    const bool unchanged =
+        lane.hasBuffer
+        && (merged.replaced ? std::equal(merged.entries.cbegin(), merged.entries.cend(),
+                                         lane.buffer.cbegin(), lane.buffer.cend(),
+                                         [](const LogEventPtr &a, const LogEventPtr &b) {
+                                             return a == b || *a == *b;
+                                         })
+                            : merged.removedFromFront + merged.removedFromBack + merged.prepended
+                                      + merged.appended
+                                  == 0);
+    // The same entries again: the rows shown stay as they are.
+    if (unchanged)
+        return;
+    const LaneModel *model = laneWithID(laneID);
+    std::optional<LaneDisplayCache> &cache = lane.display;
+    // The rows follow the page only when they show the whole buffer as it was; an archive lane
+    // shows every entry it holds, as its page came narrowed by the search already.
+    const bool follows = isArchive() && !merged.replaced && model && cache
+                         && cache->key == displayCacheKey(*model)
+                         && cache->events.size() == lane.buffer.size();
+    lane.buffer = merged.entries;
+    lane.hasBuffer = true;
+    if (!follows) {
+        lane.display.reset();
+        emit laneRowsChanged(laneID, RowsDelta::whole());
+    } else {
+        const qsizetype kept = cache->events.size() - merged.removedFromFront
+                               - merged.removedFromBack;
+        cache->events = merged.entries;
+        cache->rows.remove(0, merged.removedFromFront);
+        cache->rows.resize(kept);
+        QList<LogCellRow> before;
+        before.reserve(kept + merged.prepended + merged.appended);
+        for (qsizetype i = 0; i < merged.prepended; ++i)
+            before.append(LogCellRow::make(*merged.entries.at(i), model->timestampFormat));
+        before.append(std::move(cache->rows));
+        cache->rows = std::move(before);
+        for (qsizetype i = merged.entries.size() - merged.appended; i < merged.entries.size(); ++i)
+            cache->rows.append(LogCellRow::make(*merged.entries.at(i), model->timestampFormat));
+        cache->base = 0;
+        cache->positions.resize(merged.entries.size());
+        std::iota(cache->positions.begin(), cache->positions.end(), qint64(0));
+        cache->key = displayCacheKey(*model);
+        emit laneRowsChanged(laneID, {.removedFromFront = merged.removedFromFront,
+                                      .appended = merged.appended,
+                                      .prepended = merged.prepended,
+                                      .removedFromBack = merged.removedFromBack});
+    }
+    emit laneChanged(laneID, LaneChange::Entries);
+    noteHasAnyEvents();
 }
 
 void WindowViewModel::pinLaneScroll(const QUuid &laneID, const QString &eventID)
 {
-    scrollPins.insert(laneID, LaneScrollPin{eventID, ++lastScrollPinToken});
-    emit laneScrollPinsChanged();
+    laneSession(laneID).scrollPin = LaneScrollPin{eventID, ++lastScrollPinToken};
+    emit laneChanged(laneID, LaneChange::ScrollPin);
 }
 
 void WindowViewModel::recordArchiveScrollPosition(const QUuid &laneID,
@@ -249,55 +244,36 @@ void WindowViewModel::recordArchiveScrollPosition(const QUuid &laneID,
 {
     if (!isArchive())
         return;
-    pinnedToTail.insert(laneID, atTail);
-    emit lanePinnedToTailChanged();
+    LaneArchiveCursor &cursor = laneSession(laneID).archive;
+    cursor.pinnedToTail = atTail;
     if (!eventID)
         return;
-    const Events buffer = buffers.value(laneID);
+    const Events buffer = laneBuffer(laneID);
     const auto it = std::find_if(buffer.begin(), buffer.end(),
                                  [&](const LogEventPtr &e) { return e->id == *eventID; });
     if (it == buffer.end())
         return;
-    visibleEventID.insert(laneID, *eventID);
-    emit laneVisibleEventIDChanged();
-    visibleAnchorDate.insert(laneID, (*it)->timestamp);
-    emit laneVisibleAnchorDateChanged();
+    cursor.visibleEventID = *eventID;
+    cursor.visibleAnchorDate = (*it)->timestamp;
 }
 
 void WindowViewModel::confirmTailPinned(const QUuid &laneID)
 {
-    if (awaitingTailPin.remove(laneID))
-        emit laneAwaitingTailPinChanged();
-    pinnedToTail.insert(laneID, true);
-    emit lanePinnedToTailChanged();
+    LaneArchiveCursor &cursor = laneSession(laneID).archive;
+    cursor.awaitingTailPin = false;
+    cursor.pinnedToTail = true;
 }
 
 void WindowViewModel::loadArchivePageAtEdge(const QUuid &laneID, double offset,
                                             double contentHeight, double viewportHeight)
 {
-    if (!isArchive() || archiveCleared.contains(laneID) || awaitingTailPin.contains(laneID)
-        || archiveLoading.contains(laneID) || !(contentHeight > viewportHeight + 0.5))
-        return;
     const LaneModel *lane = laneWithID(laneID);
-    if (!lane)
+    const LaneSession *record = findLaneSession(laneID);
+    if (!isArchive() || !lane || !record)
         return;
-    const double threshold = std::max(0.15 * viewportHeight, 48.0);
-    const qint64 limit = lane->retentionHistoryLimit;
-    const Events buffer = buffers.value(laneID);
-    if (offset <= threshold && !reachedArchiveStart.value(laneID)) {
-        if (!buffer.isEmpty()) {
-            const LogEventPtr &first = buffer.first();
-            loadArchivePage(laneID, LogArchiveAnchor::before({first->timestamp, first->id}),
-                            LaneArchiveLoadKind::OlderEdge, edgePageLimit(limit), limit);
-        }
-        return;
-    }
-    if (contentHeight - offset - viewportHeight <= threshold && !reachedArchiveEnd.value(laneID)
-        && !buffer.isEmpty()) {
-        const LogEventPtr &last = buffer.last();
-        loadArchivePage(laneID, LogArchiveAnchor::after({last->timestamp, last->id}),
-                        LaneArchiveLoadKind::NewerEdge, edgePageLimit(limit), limit);
-    }
+    if (const auto request = WindowArchivePager::edgePage(*lane, record->archive, record->buffer,
+                                                          offset, contentHeight, viewportHeight))
+        loadArchivePage(laneID, *request);
 }
 
 void WindowViewModel::setLocalSearchText(const QUuid &laneID, const QString &text)
@@ -305,6 +281,7 @@ void WindowViewModel::setLocalSearchText(const QUuid &laneID, const QString &tex
     LaneModel *lane = laneWithID(laneID);
     if (!lane)
         return;
+    const LaneModel before = *lane;
     lane->localSearchText = text;
     lane->fieldConfig.messageContains = text;
     // The search is the lane's message filter: the predicate is compiled with it now, as a
@@ -315,7 +292,10 @@ void WindowViewModel::setLocalSearchText(const QUuid &laneID, const QString &tex
         predicateChanged = predicate != lane->predicate;
         lane->predicate = predicate;
     }
-    emit documentChanged();
+    if (!(before == *lane)) {
+        emit documentChanged();
+        emit laneChanged(laneID, LaneChange::Fields);
+    }
     invalidateDisplayCache(laneID);
     scheduleSave();
     if (predicateChanged) {
@@ -329,32 +309,36 @@ void WindowViewModel::setLocalSearchText(const QUuid &laneID, const QString &tex
 
 void WindowViewModel::scheduleArchiveSearch(const QUuid &laneID)
 {
-    if (const auto task = archiveSearchTasks.find(laneID); task != archiveSearchTasks.end())
+    std::optional<Scheduler::TaskID> &task = laneSession(laneID).archive.searchTask;
+    if (task)
         services.scheduler->cancel(*task);
-    archiveSearchTasks.insert(laneID,
-                              services.scheduler->schedule(archiveSearchDebounce, this,
-                                                           [this, laneID] {
-                                                               archiveSearchTask(laneID);
-                                                           }));
-    emit archiveTasksChanged();
+    task = services.scheduler->schedule(archiveSearchDebounce, this,
+                                        [this, laneID] { archiveSearchTask(laneID); });
 }
 
 void WindowViewModel::archiveSearchTask(const QUuid &laneID)
 {
+    if (const auto lane = lanes.find(laneID); lane != lanes.end())
+        lane->archive.searchTask.reset();
     forgetClearedLane(laneID);
     reloadArchivePageNearView(laneID);
 }
 
 void WindowViewModel::forgetClearedLane(const QUuid &laneID)
 {
-    if (archiveCleared.remove(laneID))
-        emit laneArchiveClearedChanged();
+    const auto lane = lanes.find(laneID);
+    if (lane == lanes.end() || !lane->archive.cleared)
+        return;
+    lane->archive.cleared = false;
+    emit laneChanged(laneID, LaneChange::Cleared);
 }
 
 void WindowViewModel::forgetClearedLanes()
 {
-    if (archiveCleared.isEmpty())
-        return;
-    archiveCleared.clear();
-    emit laneArchiveClearedChanged();
+    LaneAnnouncements changes;
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
+        if (std::exchange(it->archive.cleared, false))
+            changes.append({it.key(), LaneChange::Cleared});
+    }
+    announce(changes);
 }

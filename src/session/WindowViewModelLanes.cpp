@@ -17,9 +17,13 @@ void WindowViewModel::markEditedAndSave()
 
 void WindowViewModel::setLaneBuffer(const QUuid &laneID, Events events)
 {
-    buffers.insert(laneID, std::move(events));
-    emit laneBufferChanged(laneID);
-    invalidateDisplayCache(laneID);
+    LaneSession &lane = laneSession(laneID);
+    lane.buffer = std::move(events);
+    lane.hasBuffer = true;
+    lane.display.reset();
+    emit laneRowsChanged(laneID, RowsDelta::whole());
+    emit laneChanged(laneID, LaneChange::Entries);
+    noteHasAnyEvents();
 }
 
 void WindowViewModel::addLane()
@@ -43,9 +47,8 @@ void WindowViewModel::addLane()
     lane.retentionHistoryLimit =
         LaneModel::normalizedHistoryLimit(LaneModel::defaultHistoryLimit());
     doc.lanes.append(lane);
+    laneSession(lane.id).hasBuffer = true;
     emit documentChanged();
-    buffers.insert(lane.id, {});
-    emit laneBuffersChanged();
     rebuildEvaluators();
     markEditedAndSave();
     if (isArchive())
@@ -65,14 +68,14 @@ void WindowViewModel::duplicateLane(const QUuid &laneID)
     copy.title = source->title + QStringLiteral(" copy");
     copy.order = source->order + 1;
     const qint64 sourceOrder = source->order;
+    const QList<LaneModel> before = doc.lanes;
     for (LaneModel &lane : doc.lanes) {
         if (lane.order > sourceOrder)
             ++lane.order;
     }
     doc.lanes.append(copy);
-    emit documentChanged();
-    buffers.insert(copy.id, {});
-    emit laneBuffersChanged();
+    laneSession(copy.id).hasBuffer = true;
+    documentEdited(before);
     rebuildEvaluators();
     if (isArchive())
         reloadNewestArchivePage(copy.id);
@@ -86,25 +89,23 @@ void WindowViewModel::removeLane(const QUuid &laneID)
     if (doc.lanes.size() <= 1 || !laneWithID(laneID))
         return;
     doc.lanes.removeIf([&](const LaneModel &lane) { return lane.id == laneID; });
+    // Everything the session held for the lane goes with its record.
+    if (const auto record = lanes.find(laneID); record != lanes.end()) {
+        pager.cancel(record->archive);
+        if (record->archive.searchTask)
+            services.scheduler->cancel(*record->archive.searchTask);
+        const bool wasEditing = record->editing;
+        lanes.erase(record);
+        if (wasEditing)
+            emit editingLaneIDsChanged();
+    }
     emit documentChanged();
-    if (buffers.remove(laneID))
-        emit laneBuffersChanged();
-    displayCache.remove(laneID);
     // The window's selection and keyboard focus never name a lane it no longer has.
     if (isSelectionInLane(laneID))
         setSelectedLog(std::nullopt);
     if (focusedLane == laneID)
         setFocusedLogListLaneID(std::nullopt);
-    cancelPageRead(laneID);
-    if (const auto task = archiveTasks.find(laneID); task != archiveTasks.end()) {
-        services.scheduler->cancel(*task);
-        archiveTasks.erase(task);
-        emit archiveTasksChanged();
-    }
-    if (archiveLoading.remove(laneID))
-        emit laneArchiveLoadingChanged();
-    forgetClearedLane(laneID);
-    forgetEditing(laneID);
+    noteHasAnyEvents();
     rebuildEvaluators();
     markEditedAndSave();
 }
@@ -112,12 +113,14 @@ void WindowViewModel::removeLane(const QUuid &laneID)
 void WindowViewModel::beginEditing(const QUuid &laneID)
 {
     const LaneModel *lane = laneWithID(laneID);
-    if (!lane || editing.contains(laneID))
+    if (!lane)
         return;
-    editing.insert(laneID);
+    LaneSession &record = laneSession(laneID);
+    if (record.editing)
+        return;
+    record.editing = true;
+    record.editSnapshot = *lane;
     emit editingLaneIDsChanged();
-    snapshots.insert(laneID, *lane);
-    emit editSnapshotsChanged();
 }
 
 void WindowViewModel::beginEditingNewLane(const QUuid &laneID)
@@ -127,10 +130,12 @@ void WindowViewModel::beginEditingNewLane(const QUuid &laneID)
 
 void WindowViewModel::cancelEditing(const QUuid &laneID)
 {
-    if (const auto snapshot = snapshots.constFind(laneID); snapshot != snapshots.cend()) {
-        if (LaneModel *lane = laneWithID(laneID)) {
-            *lane = *snapshot;
+    const LaneSession *record = findLaneSession(laneID);
+    if (record && record->editSnapshot) {
+        if (LaneModel *lane = laneWithID(laneID); lane && !(*lane == *record->editSnapshot)) {
+            *lane = *record->editSnapshot;
             emit documentChanged();
+            laneFieldsEdited(laneID);
         }
     }
     forgetEditing(laneID);
@@ -138,10 +143,12 @@ void WindowViewModel::cancelEditing(const QUuid &laneID)
 
 void WindowViewModel::forgetEditing(const QUuid &laneID)
 {
-    if (editing.remove(laneID))
+    const auto record = lanes.find(laneID);
+    if (record == lanes.end())
+        return;
+    record->editSnapshot.reset();
+    if (std::exchange(record->editing, false))
         emit editingLaneIDsChanged();
-    if (snapshots.remove(laneID))
-        emit editSnapshotsChanged();
 }
 
 std::optional<QString> WindowViewModel::commitEdit(LaneModel draft, bool matchAll)
@@ -163,8 +170,12 @@ std::optional<QString> WindowViewModel::commitEdit(LaneModel draft, bool matchAl
     if (!lane)
         return laneNotFoundText;
     const QUuid id = draft.id;
+    const bool changed = !(*lane == draft);
     *lane = std::move(draft);
-    emit documentChanged();
+    if (changed) {
+        emit documentChanged();
+        laneFieldsEdited(id);
+    }
     forgetEditing(id);
     rebuildEvaluators();
     setHasUserEdits(true);
@@ -184,7 +195,7 @@ void WindowViewModel::refilterLane(const QUuid &laneID)
     const LaneModel *lane = laneWithID(laneID);
     if (!lane)
         return;
-    if (predicateErrors.contains(laneID)) {
+    if (const LaneSession *record = findLaneSession(laneID); record && record->predicateError) {
         setLaneBuffer(laneID, Events{});
         return;
     }
@@ -198,10 +209,10 @@ void WindowViewModel::refilterLane(const QUuid &laneID)
 void WindowViewModel::trimLane(const QUuid &laneID)
 {
     const LaneModel *lane = laneWithID(laneID);
-    const auto buffer = buffers.constFind(laneID);
-    if (!lane || buffer == buffers.cend())
+    const LaneSession *record = findLaneSession(laneID);
+    if (!lane || !record || !record->hasBuffer)
         return;
-    Events events = *buffer;
+    Events events = record->buffer;
     const qint64 limit = LaneModel::normalizedHistoryLimit(lane->retentionHistoryLimit);
     if (events.size() > limit)
         events.remove(0, events.size() - limit);

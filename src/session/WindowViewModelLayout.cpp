@@ -38,13 +38,14 @@ void WindowViewModel::goLive()
         return;
     }
     unpauseWindowAndStart();
+    const QList<LaneModel> before = doc.lanes;
     for (LaneModel &lane : doc.lanes)
         lane.isPaused = false;
-    emit documentChanged();
+    if (before != doc.lanes)
+        documentEdited(before);
     scheduleSave();
     for (const LaneModel &lane : visibleLanes())
-        followLive.insert(lane.id);
-    emit followLiveLaneIDsChanged();
+        setFollows(lane.id, true);
     ++scrollToLive;
     emit scrollToLiveTokenChanged();
 }
@@ -57,35 +58,36 @@ void WindowViewModel::toggleFollow(const QUuid &laneID)
             reloadNewestArchivePage(laneID);
         return;
     }
-    if (followLive.contains(laneID)) {
+    if (const LaneSession *record = findLaneSession(laneID); record && record->followsLive) {
         stopFollowing(laneID);
         return;
     }
     unpauseWindowAndStart();
     if (LaneModel *lane = laneWithID(laneID)) {
-        lane->isPaused = false;
-        emit documentChanged();
+        if (lane->isPaused) {
+            lane->isPaused = false;
+            emit documentChanged();
+            laneFieldsEdited(laneID);
+        }
         scheduleSave();
     }
-    addFollowedLane(laneID);
+    setFollows(laneID, true);
     bumpLaneScrollToken(laneID);
 }
 
 void WindowViewModel::stopFollowing(const QUuid &laneID)
 {
-    if (followLive.remove(laneID))
-        emit followLiveLaneIDsChanged();
+    setFollows(laneID, false);
 }
 
 void WindowViewModel::startFollowing(const QUuid &laneID)
 {
-    if (!followLive.contains(laneID))
-        addFollowedLane(laneID);
+    setFollows(laneID, true);
 }
 
 void WindowViewModel::rescrollFollowedLanes()
 {
-    const QSet<QUuid> followed = followLive;
+    const QSet<QUuid> followed = followLiveLaneIDs();
     for (const QUuid &id : followed)
         bumpLaneScrollToken(id);
 }
@@ -173,8 +175,13 @@ void WindowViewModel::setLaneWidth(const QUuid &laneID, double width)
     if (!lane)
         return;
     // An infinite width is as unusable as no number: it could never be written to the document.
-    lane->width = std::isfinite(width) ? std::max(width, minimumLaneWidth) : minimumLaneWidth;
-    emit documentChanged();
+    const double newWidth =
+        std::isfinite(width) ? std::max(width, minimumLaneWidth) : minimumLaneWidth;
+    if (lane->width != newWidth) {
+        lane->width = newWidth;
+        emit documentChanged();
+        emit laneChanged(laneID, LaneChange::Fields);
+    }
     markEditedAndSave();
 }
 
@@ -185,6 +192,7 @@ void WindowViewModel::toggleLaneVisibility(const QUuid &laneID)
         return;
     lane->isVisible = !lane->isVisible;
     emit documentChanged();
+    emit laneChanged(laneID, LaneChange::Fields);
     markEditedAndSave();
 }
 
@@ -205,8 +213,9 @@ void WindowViewModel::moveLane(const QUuid &laneID, const std::optional<QUuid> &
         moved.append(laneID);
     if (moved == sorted)
         return;
+    const QList<LaneModel> before = doc.lanes;
     for (qsizetype i = 0; i < moved.size(); ++i)
         laneWithID(moved[i])->order = i;
-    emit documentChanged();
+    documentEdited(before);
     markEditedAndSave();
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSignalSpy>
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -171,10 +172,42 @@ inline LogEventPtr entry(const QString &id, const QString &subsystem = QStringLi
     return std::make_shared<const LogEvent>(std::move(event));
 }
 
+// Of the `laneChanged` signals a spy recorded, how many name `what` (for `lane` only, if given).
+inline qsizetype laneChanges(const QSignalSpy &spy, WindowViewModel::LaneChange what,
+                             const std::optional<QUuid> &lane = std::nullopt)
+{
+    return std::count_if(spy.cbegin(), spy.cend(), [&](const QList<QVariant> &signal) {
+        return signal.at(1).value<WindowViewModel::LaneChanges>().testFlag(what)
+               && (!lane || signal.at(0).value<QUuid>() == *lane);
+    });
+}
+
+// Of the `laneRowsChanged` signals a spy recorded, the lanes and deltas of those that are (or,
+// with `resets` false, are not) resets.
+inline QList<std::pair<QUuid, WindowViewModel::RowsDelta>> rowsChanges(const QSignalSpy &spy,
+                                                                        bool resets)
+{
+    QList<std::pair<QUuid, WindowViewModel::RowsDelta>> found;
+    for (const QList<QVariant> &signal : spy) {
+        const auto delta = signal.at(1).value<WindowViewModel::RowsDelta>();
+        if (delta.reset == resets)
+            found.append({signal.at(0).value<QUuid>(), delta});
+    }
+    return found;
+}
+
 inline QStringList idsOf(const WindowViewModel::Events &events)
 {
     QStringList ids;
     for (const LogEventPtr &event : events)
         ids.append(event->id);
+    return ids;
+}
+
+inline QStringList rowIDs(const QList<LogCellRow> &rows)
+{
+    QStringList ids;
+    for (const LogCellRow &row : rows)
+        ids.append(row.id);
     return ids;
 }

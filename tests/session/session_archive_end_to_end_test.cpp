@@ -205,8 +205,13 @@ protected:
     {
         QEventLoop loop;
         // Queued, so that a page is looked at once the session has merged it and set its flags.
-        QObject::connect(session.get(), &WindowViewModel::laneArchiveLoadingChanged, &loop,
-                         [&] { step(loop); }, Qt::QueuedConnection);
+        QObject::connect(
+            session.get(), &WindowViewModel::laneChanged, &loop,
+            [&](const QUuid &, WindowViewModel::LaneChanges what) {
+                if (what.testFlag(WindowViewModel::LaneChange::Loading))
+                    step(loop);
+            },
+            Qt::QueuedConnection);
         QObject::connect(session.get(), &WindowViewModel::streamErrorChanged, &loop, [&] {
             if (session->streamError()) {
                 streamFailure = session->streamError()->toStdString();

@@ -180,23 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
                     noFilter}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(SessionBaseFilter, TheSheetActionIsTheOneTheLaneViewsInstalled)
+TEST(SessionBaseFilter, EachAskForTheSheetReachesTheLanesGridAndEditsNothing)
 {
     SessionHarness h;
     auto session = h.make(liveDocument());
-    QSignalSpy changed(session.get(), &WindowViewModel::onOpenBaseFilterSheetChanged);
-    EXPECT_FALSE(session->onOpenBaseFilterSheet());
+    QSignalSpy requested(session.get(), &WindowViewModel::openBaseFilterSheetRequested);
 
-    int opened = 0;
-    session->setOnOpenBaseFilterSheet([&opened] { ++opened; });
-    ASSERT_TRUE(session->onOpenBaseFilterSheet());
-    session->onOpenBaseFilterSheet()();
-    EXPECT_EQ(opened, 1);
-
-    session->setOnOpenBaseFilterSheet({});
-    EXPECT_FALSE(session->onOpenBaseFilterSheet());
-    EXPECT_EQ(changed.count(), 2);
+    session->onOpenBaseFilterSheet();
+    EXPECT_EQ(requested.count(), 1);
+    session->onOpenBaseFilterSheet();
+    EXPECT_EQ(requested.count(), 2);
     EXPECT_FALSE(session->hasUserEdits());
+    EXPECT_FALSE(session->isSavePending());
 }
 
 } // namespace

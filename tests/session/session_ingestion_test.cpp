@@ -5,20 +5,13 @@
 
 namespace {
 
-QStringList rowIDs(const QList<LogCellRow> &rows)
-{
-    QStringList ids;
-    for (const LogCellRow &row : rows)
-        ids.append(row.id);
-    return ids;
-}
 
 TEST(SessionIngestion, AnEntryIsAppliedNoEarlierThanTheFlushDelayAndLaterOnesJoinTheBatch)
 {
     SessionHarness h;
     const LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
-    QSignalSpy written(session.get(), &WindowViewModel::laneBufferChanged);
+    QSignalSpy written(session.get(), &WindowViewModel::laneChanged);
 
     session->enqueue(entry(QStringLiteral("a")));
     h.clock.advance(10ms);
@@ -28,7 +21,7 @@ TEST(SessionIngestion, AnEntryIsAppliedNoEarlierThanTheFlushDelayAndLaterOnesJoi
     EXPECT_EQ(session->pendingEvents().size(), 2);
     h.clock.advance(1ms);
     EXPECT_EQ(idsOf(session->laneBuffers().value(lane.id)), QStringList({"a", "b"}));
-    EXPECT_EQ(written.count(), 1);
+    EXPECT_EQ(laneChanges(written, WindowViewModel::LaneChange::Entries), 1);
     EXPECT_TRUE(session->pendingEvents().isEmpty());
     EXPECT_FALSE(session->isFlushPending());
 
@@ -50,7 +43,7 @@ TEST(SessionIngestion, EntriesAreRoutedByLanePredicateAndPausedLanesReceiveNothi
     paused.isPaused = true;
     const LaneModel broken = rawLane(QStringLiteral("broken"), QStringLiteral(""), 3);
     auto session = h.make(liveDocument({all, a, paused, broken}));
-    QSignalSpy tokens(session.get(), &WindowViewModel::laneScrollToLiveTokenChanged);
+    QSignalSpy tokens(session.get(), &WindowViewModel::laneChanged);
 
     h.feed(*session, {entry(QStringLiteral("1"), QStringLiteral("a")),
                       entry(QStringLiteral("2"), QStringLiteral("b")),
@@ -65,7 +58,7 @@ TEST(SessionIngestion, EntriesAreRoutedByLanePredicateAndPausedLanesReceiveNothi
     EXPECT_EQ(session->laneScrollToLiveToken().value(all.id), 1);
     EXPECT_EQ(session->laneScrollToLiveToken().value(a.id), 1);
     EXPECT_FALSE(session->laneScrollToLiveToken().contains(paused.id));
-    EXPECT_EQ(tokens.count(), 2);
+    EXPECT_EQ(laneChanges(tokens, WindowViewModel::LaneChange::ScrollToLive), 2);
 }
 
 TEST(SessionIngestion, ALaneAtItsLimitKeepsItsCountButIsWrittenAndScrolled)
@@ -82,11 +75,11 @@ TEST(SessionIngestion, ALaneAtItsLimitKeepsItsCountButIsWrittenAndScrolled)
     EXPECT_EQ(buffer.constFirst()->id, QStringLiteral("5"));
     EXPECT_EQ(session->laneScrollToLiveToken().value(lane.id), 1);
 
-    QSignalSpy written(session.get(), &WindowViewModel::laneBufferChanged);
+    QSignalSpy written(session.get(), &WindowViewModel::laneChanged);
     h.feed(*session, {entry(QStringLiteral("15"))});
     EXPECT_EQ(session->laneBuffers().value(lane.id).size(), 10);
     EXPECT_EQ(session->laneBuffers().value(lane.id).constLast()->id, QStringLiteral("15"));
-    EXPECT_EQ(written.count(), 1);
+    EXPECT_EQ(laneChanges(written, WindowViewModel::LaneChange::Entries), 1);
     EXPECT_EQ(session->laneScrollToLiveToken().value(lane.id), 2);
 }
 
@@ -114,11 +107,11 @@ TEST(SessionIngestion, APausedLaneKeepsItsBufferWhileTheSessionBufferGrows)
     auto session = h.make(liveDocument({lane}));
     h.feed(*session, {entry(QStringLiteral("1"))});
     session->pauseAll(false);
-    QSignalSpy written(session.get(), &WindowViewModel::laneBufferChanged);
+    QSignalSpy written(session.get(), &WindowViewModel::laneChanged);
     h.feed(*session, {entry(QStringLiteral("2"))});
     EXPECT_EQ(idsOf(session->laneBuffers().value(lane.id)), QStringList({"1"}));
     EXPECT_EQ(session->laneScrollToLiveToken().value(lane.id), 1);
-    EXPECT_EQ(written.count(), 0);
+    EXPECT_EQ(laneChanges(written, WindowViewModel::LaneChange::Entries), 0);
     EXPECT_EQ(session->sessionEventBuffer().size(), 2);
 }
 
@@ -188,7 +181,7 @@ TEST(SessionRows, RowsFollowTheBufferIncrementallyThroughAppendsAndTrims)
     auto session = h.make(liveDocument({lane, searching}));
     EXPECT_TRUE(session->visibleRows(lane).isEmpty());
     EXPECT_TRUE(session->visibleRows(searching).isEmpty());
-    QSignalSpy appended(session.get(), &WindowViewModel::laneRowsAppended);
+    QSignalSpy appended(session.get(), &WindowViewModel::laneRowsChanged);
 
     int next = 0;
     auto batch = [&](int count) {
@@ -206,10 +199,12 @@ TEST(SessionRows, RowsFollowTheBufferIncrementallyThroughAppendsAndTrims)
     for (const Step &step : steps) {
         appended.clear();
         batch(step.count);
+        const auto deltas = rowsChanges(appended, false);
         ASSERT_EQ(appended.count(), 2);
-        for (const auto &signal : appended) {
-            const auto id = signal.at(0).value<QUuid>();
-            const auto delta = signal.at(1).value<WindowViewModel::RowsDelta>();
+        ASSERT_EQ(deltas.size(), 2);
+        for (const auto &[id, delta] : deltas) {
+            EXPECT_EQ(delta.prepended, 0);
+            EXPECT_EQ(delta.removedFromBack, 0);
             if (id == lane.id) {
                 EXPECT_EQ(delta.removedFromFront, step.removed);
                 EXPECT_EQ(delta.appended, step.added);
@@ -232,11 +227,10 @@ TEST(SessionRows, ALaneWithoutCachedRowsIsToldToReadThemAgain)
     SessionHarness h;
     const LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
-    QSignalSpy reset(session.get(), &WindowViewModel::laneRowsReset);
-    QSignalSpy appended(session.get(), &WindowViewModel::laneRowsAppended);
+    QSignalSpy rows(session.get(), &WindowViewModel::laneRowsChanged);
     h.feed(*session, {entry(QStringLiteral("1"))});
-    EXPECT_EQ(reset.count(), 1);
-    EXPECT_EQ(appended.count(), 0);
+    EXPECT_EQ(rowsChanges(rows, true).size(), 1);
+    EXPECT_EQ(rowsChanges(rows, false).size(), 0);
     EXPECT_EQ(rowIDs(session->visibleRows(lane)), QStringList({"1"}));
 }
 
@@ -386,8 +380,9 @@ TEST(SessionRows, ClearingTellsEveryLaneToReadItsRowsAgain)
     auto session = h.make(liveDocument({a, b}));
     h.feed(*session, {entry(QStringLiteral("1"))});
     ASSERT_EQ(session->visibleRows(a).size(), 1);
-    QSignalSpy reset(session.get(), &WindowViewModel::laneRowsReset);
+    QSignalSpy reset(session.get(), &WindowViewModel::laneRowsChanged);
     session->clearBuffers();
+    EXPECT_EQ(rowsChanges(reset, true).size(), 2);
     EXPECT_EQ(reset.count(), 2);
     EXPECT_TRUE(session->visibleRows(a).isEmpty());
 }

@@ -244,13 +244,14 @@ TEST(SessionLaneEditing, ALaneWhosePredicateCannotBeDecidedShowsItAsItsErrorUnti
     const LaneModel all = allLane(QStringLiteral("all"), 1);
     auto session = h.make(liveDocument({runaway, all}));
     session->startStreaming();
-    QSignalSpy errors(session.get(), &WindowViewModel::predicateErrorByLaneChanged);
+    QSignalSpy errors(session.get(), &WindowViewModel::laneChanged);
     const QString forty(40, u'a');
     h.feed(*session, {entry("1", "x", "short"), entry("2", "x", forty), entry("3", "x", "short")});
 
     // The undecided entry is reported on the lane, which then takes nothing more (as a lane
     // with an invalid predicate takes nothing), while the other lane goes on.
-    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(laneChanges(errors, WindowViewModel::LaneChange::PredicateError), 1);
+    EXPECT_EQ(laneChanges(errors, WindowViewModel::LaneChange::PredicateError, runaway.id), 1);
     EXPECT_TRUE(session->predicateErrorByLane().value(runaway.id).startsWith(
         u"MATCHES \"(a|aa)+b|.*\" could not be decided"))
         << session->predicateErrorByLane().value(runaway.id).toStdString();

@@ -136,7 +136,7 @@ TEST_P(Rename, FollowsTheNamingRules)
     EXPECT_EQ(session->document().name, QString::fromUtf8(c.expectedName));
     EXPECT_EQ(session->document().isSavedLayout, c.expectedSaved);
     EXPECT_EQ(session->hasUserEdits(), c.expected);
-    EXPECT_EQ(documentSpy.count(), c.expected ? 2 : 0);
+    EXPECT_EQ(documentSpy.count(), c.expected ? 1 : 0);
     h.clock.advance(400ms);
     EXPECT_EQ(h.store.saveCount(), c.expected ? 1 : 0);
 }
@@ -219,11 +219,11 @@ TEST(SessionLifecycle, ResetDropsQueuedEntriesBuffersAndTheStreamError)
     SessionHarness::deliverQueued();
     ASSERT_TRUE(session->streamError());
     session->enqueue(entry(QStringLiteral("a")));
-    QSignalSpy generation(session.get(), &WindowViewModel::ingestGenerationChanged);
+    const quint64 generation = session->ingestGeneration();
 
     session->resetSession();
     h.clock.advance(1s);
-    EXPECT_EQ(generation.count(), 1);
+    EXPECT_EQ(session->ingestGeneration(), generation + 1);
     EXPECT_TRUE(session->pendingEvents().isEmpty());
     EXPECT_TRUE(session->sessionEventBuffer().isEmpty());
     EXPECT_FALSE(session->streamError());
@@ -316,9 +316,12 @@ TEST(SessionLifecycle, SettersOfObservableFlagsNotifyOnlyOnChange)
     session->setSimulatorDisconnectPrompt(true);
     EXPECT_EQ(prompt.count(), 1);
 
-    QSignalSpy action(session.get(), &WindowViewModel::onOpenBaseFilterSheetChanged);
-    session->setOnOpenBaseFilterSheet({});
-    EXPECT_EQ(action.count(), 1);
+    QSignalSpy edits(session.get(), &WindowViewModel::hasUserEditsChanged);
+    session->setHasUserEdits(false);
+    EXPECT_EQ(edits.count(), 0);
+    session->setHasUserEdits(true);
+    session->setHasUserEdits(true);
+    EXPECT_EQ(edits.count(), 1);
 }
 
 } // namespace

@@ -188,10 +188,10 @@ TEST(SessionClosing, EntriesStillQueuedAreIngestedBeforeTheBuffersAreCleared)
     const LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
     session->enqueue(entry(QStringLiteral("queued")));
-    QSignalSpy token(session.get(), &WindowViewModel::laneScrollToLiveTokenChanged);
+    QSignalSpy token(session.get(), &WindowViewModel::laneChanged);
 
     session->closeSession();
-    EXPECT_EQ(token.count(), 1);
+    EXPECT_EQ(laneChanges(token, WindowViewModel::LaneChange::ScrollToLive, lane.id), 1);
     EXPECT_EQ(session->laneScrollToLiveToken().value(lane.id), 1);
     EXPECT_TRUE(session->pendingEvents().isEmpty());
     EXPECT_TRUE(session->laneBuffers().value(lane.id).isEmpty());

@@ -478,7 +478,7 @@ TEST_P(PulseCounters, EachRaiseNotifiesOnceAndHiddenLanesAreNotScrolled)
     auto session = h.make(liveDocument({shown, hidden}));
     QSignalSpy pausePulse(session.get(), &WindowViewModel::lanePauseBroadcastPulseChanged);
     QSignalSpy windowToken(session.get(), &WindowViewModel::scrollToLiveTokenChanged);
-    QSignalSpy laneToken(session.get(), &WindowViewModel::laneScrollToLiveTokenChanged);
+    QSignalSpy laneToken(session.get(), &WindowViewModel::laneChanged);
 
     c.act(*session);
     EXPECT_EQ(session->lanePauseBroadcastPulse(), c.pausePulse);
@@ -486,7 +486,9 @@ TEST_P(PulseCounters, EachRaiseNotifiesOnceAndHiddenLanesAreNotScrolled)
     EXPECT_EQ(session->scrollToLiveToken(), c.windowToken);
     EXPECT_EQ(windowToken.count(), c.windowToken);
     EXPECT_EQ(session->laneScrollToLiveToken().value(shown.id), c.laneToken);
-    EXPECT_EQ(laneToken.count(), c.laneToken);
+    EXPECT_EQ(laneChanges(laneToken, WindowViewModel::LaneChange::ScrollToLive, shown.id),
+              c.laneToken);
+    EXPECT_EQ(laneChanges(laneToken, WindowViewModel::LaneChange::ScrollToLive, hidden.id), 0);
     EXPECT_FALSE(session->laneScrollToLiveToken().contains(hidden.id));
 
     // Raised again, each counter moves on by the same step.
