@@ -6,10 +6,10 @@
 // NewWindowCycles: 100 windows made, shown and closed; resident memory before and after.
 #include "BenchSupport.h"
 #include "app/LogWindowController.h"
-#include "app/WindowView.h"
 #include "storage/IsoDate.h"
 #include "storage/WindowState.h"
 #include "storage/WindowStateStore.h"
+#include "views/window/WindowView.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "app/LogWindowController.h"
 
-#include "app/LaneChrome.h"
 #include "shell/LogWindowFrames.h"
+#include "views/style/LaneChrome.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

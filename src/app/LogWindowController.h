@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/WindowView.h"
 #include "storage/WindowState.h"
+#include "views/window/WindowView.h"
 
 #include <QMainWindow>
 #include <QPointer>

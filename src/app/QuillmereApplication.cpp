@@ -1,7 +1,6 @@
 #include "app/QuillmereApplication.h"
 
 #include "app/ApplicationUpdates.h"
-#include "app/LogArchiveChooser.h"
 #include "app/LogWindowController.h"
 #include "app/LogWindowControllers.h"
 #include "app/QuillmereAppDelegate.h"
@@ -19,6 +18,7 @@
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"
 #include "storage/WindowStateStore.h"
+#include "views/window/LogArchiveChooser.h"
 
 #include <QApplication>
 #include <QClipboard>

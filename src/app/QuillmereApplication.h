@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/SaveWindowPrompt.h"
-#include "app/SavedWindowsDialog.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/WindowDiscardDecision.h"
+#include "views/window/SaveWindowPrompt.h"
+#include "views/window/SavedWindowsDialog.h"
 
 #include <QObject>
 #include <QString>

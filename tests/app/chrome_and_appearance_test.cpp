@@ -1,5 +1,5 @@
 #include "app/AppAppearance.h"
-#include "app/LaneChrome.h"
+#include "views/style/LaneChrome.h"
 
 #include <QApplication>
 #include <QStyle>

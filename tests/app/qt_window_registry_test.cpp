@@ -1,7 +1,7 @@
 #include "shell/CoordinatorHarness.h"
 
 #include "app/LogWindowControllers.h"
-#include "app/WindowView.h"
+#include "views/window/WindowView.h"
 
 #include <QApplication>
 #include <QLabel>

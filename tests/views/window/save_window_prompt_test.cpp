@@ -1,4 +1,4 @@
-#include "app/SaveWindowPrompt.h"
+#include "views/window/SaveWindowPrompt.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/LaneChrome.h"
+#include "views/style/LaneChrome.h"
 
 #include "views/style/ViewColors.h"
 

@@ -1,4 +1,4 @@
-#include "app/SavedWindowsDialog.h"
+#include "views/window/SavedWindowsDialog.h"
 
 #include <QListWidget>
 #include <QPushButton>

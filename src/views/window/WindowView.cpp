@@ -1,4 +1,4 @@
-#include "app/WindowView.h"
+#include "views/window/WindowView.h"
 
 #include "filter/PredicateText.h"
 #include "storage/WindowState.h"

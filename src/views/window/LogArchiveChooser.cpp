@@ -1,4 +1,4 @@
-#include "app/LogArchiveChooser.h"
+#include "views/window/LogArchiveChooser.h"
 
 #include <QDir>
 #include <QFileInfo>

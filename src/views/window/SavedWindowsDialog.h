@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShellMenus.h"
+#include "shell/ShellMenuTexts.h"
 
 #include <QDialog>
 #include <QUuid>
