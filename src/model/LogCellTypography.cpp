@@ -1,7 +1,5 @@
 #include "model/LogCellTypography.h"
 
-#include "storage/SettingsTypes.h"
-#include "storage/UserDefaults.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -134,15 +132,6 @@ std::optional<LogCellTypographyPreset> logCellTypographyPresetFromRawValue(QStri
 
 namespace LogCellTypography {
 
-LogCellTypographyPreset current()
-{
-    const auto stored = UserDefaults::standard().object(QStringLiteral("logCellTypographyPreset"));
-    const QString *text = stored ? std::get_if<QString>(&*stored) : nullptr;
-    if (!text)
-        return LogCellTypographyPreset::SystemMonospaced;
-    return logCellTypographyPresetFromRawValue(*text).value_or(LogCellTypographyPreset::SystemMonospaced);
-}
-
 std::optional<QString> postScriptName(LogCellTypographyPreset preset)
 {
     switch (preset) {
@@ -168,11 +157,12 @@ double glyphScale(LogCellTypographyPreset preset)
     return preset == LogCellTypographyPreset::GoogleSansCodeTuned ? 1.01 : 1.0;
 }
 
-double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled)
+double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled,
+                double textSizeScale)
 {
     if (preset != LogCellTypographyPreset::GoogleSansCodeTuned)
         return 0;
-    return 0.01 * preferredPointSize(style) * (scaled ? logTextSizeScale() : 1.0);
+    return 0.01 * preferredPointSize(style) * (scaled ? textSizeScale : 1.0);
 }
 
 void setLogicalPixelSize(QFont &font, double logicalPixels)
@@ -192,24 +182,6 @@ double preferredPointSize(LogTextStyle style)
         return 13;
     }
     return 13;
-}
-
-double logTextSizeScale(const std::optional<QString> &storedValue)
-{
-    switch (logTextSizeFromStoredValue(storedValue)) {
-    case LogTextSize::small:
-        return 0.9;
-    case LogTextSize::medium:
-        return 1.0;
-    case LogTextSize::large:
-        return 1.15;
-    }
-    return 1.0;
-}
-
-double logTextSizeScale()
-{
-    return logTextSizeScale(UserDefaults::standard().string(QStringLiteral("quillmere.logTextSize")));
 }
 
 LogCellFontSpec fontSpec(LogTextStyle style, std::optional<LogFontWeight> weight, bool scaled,
@@ -340,33 +312,33 @@ QFont toQFont(const LogCellFontSpec &spec)
 }
 
 QFont font(LogTextStyle style, std::optional<LogFontWeight> weight, bool scaled,
-           LogCellTypographyPreset preset)
+           LogCellTypographyPreset preset, double textSizeScale)
 {
-    return toQFont(fontSpec(style, weight, scaled, preset, isBundledFaceLoadable, logTextSizeScale()));
+    return toQFont(fontSpec(style, weight, scaled, preset, isBundledFaceLoadable, textSizeScale));
 }
 
-QFont tunedVariableFont(LogTextStyle style, bool scaled, int weightAxisValue)
+QFont tunedVariableFont(LogTextStyle style, bool scaled, int weightAxisValue, double textSizeScale)
 {
     LogCellFontSpec spec = fontSpec(style, std::nullopt, scaled, LogCellTypographyPreset::GoogleSansCodeTuned,
-                                    isBundledFaceLoadable, logTextSizeScale());
+                                    isBundledFaceLoadable, textSizeScale);
     if (spec.family == LogCellFontSpec::Family::Face)
         spec.weightAxis = weightAxisValue;
     return toQFont(spec);
 }
 
-QFont metaFont(LogCellTypographyPreset preset)
+QFont metaFont(LogCellTypographyPreset preset, double textSizeScale)
 {
-    return toQFont(metaFontSpec(preset, isBundledFaceLoadable, logTextSizeScale()));
+    return toQFont(metaFontSpec(preset, isBundledFaceLoadable, textSizeScale));
 }
 
-QFont bodyFont(LogCellTypographyPreset preset)
+QFont bodyFont(LogCellTypographyPreset preset, double textSizeScale)
 {
-    return toQFont(bodyFontSpec(preset, isBundledFaceLoadable, logTextSizeScale()));
+    return toQFont(bodyFontSpec(preset, isBundledFaceLoadable, textSizeScale));
 }
 
-QFont labelFont(LogCellTypographyPreset preset)
+QFont labelFont(LogCellTypographyPreset preset, double textSizeScale)
 {
-    return toQFont(labelFontSpec(preset, isBundledFaceLoadable, logTextSizeScale()));
+    return toQFont(labelFontSpec(preset, isBundledFaceLoadable, textSizeScale));
 }
 
 void registerBundledFonts()

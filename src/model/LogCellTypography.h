@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-// The font families a lane row can be drawn with. Read from the defaults key
-// "logCellTypographyPreset" at every font request.
+// The font families a lane row can be drawn with; the settings read the chosen one from the
+// defaults key "logCellTypographyPreset".
 enum class LogCellTypographyPreset {
     SystemMonospaced,
     JetBrainsMono,
@@ -56,21 +56,17 @@ struct LogCellFontSpec {
 
 namespace LogCellTypography {
 
-LogCellTypographyPreset current();
 // The regular face's PostScript name; nothing for the system font.
 std::optional<QString> postScriptName(LogCellTypographyPreset preset);
 double glyphScale(LogCellTypographyPreset preset);
 // Letter tracking in logical pixels: 0.01 of the style's size for the tuned preset (times the
 // text-size factor when `scaled`, as the rows do; the detail drawer passes false), else 0.
-double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled);
+double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled,
+                double textSizeScale);
 
 double preferredPointSize(LogTextStyle style);
 // Sizes throughout are logical pixels, fractions kept.
 void setLogicalPixelSize(QFont &font, double logicalPixels);
-// 0.9, 1.0 or 1.15 from "quillmere.logTextSize", read anew on every call.
-double logTextSizeScale();
-// The same from a stored value: "extraLarge" is large, anything unknown or absent medium.
-double logTextSizeScale(const std::optional<QString> &storedValue);
 
 // Whether a bundled face (by PostScript name) can be loaded at a size.
 using FaceAvailability = std::function<bool(QStringView faceName, double size)>;
@@ -86,15 +82,15 @@ LogCellFontSpec bodyFontSpec(LogCellTypographyPreset preset, const FaceAvailabil
 LogCellFontSpec labelFontSpec(LogCellTypographyPreset preset, const FaceAvailability &available,
                               double textSizeScale);
 
-// The fonts themselves, with the bundled faces as registered and the current text size. The
-// glyph scale is applied as the font's stretch; tracking is left to the caller (it differs
-// between rows and the drawer).
+// The fonts themselves, with the bundled faces as registered and the given text-size factor
+// (0.9, 1.0 or 1.15, as the settings read it). The glyph scale is applied as the font's
+// stretch; tracking is left to the caller (it differs between rows and the drawer).
 QFont font(LogTextStyle style, std::optional<LogFontWeight> weight, bool scaled,
-           LogCellTypographyPreset preset);
-QFont tunedVariableFont(LogTextStyle style, bool scaled, int weightAxisValue);
-QFont metaFont(LogCellTypographyPreset preset);
-QFont bodyFont(LogCellTypographyPreset preset);
-QFont labelFont(LogCellTypographyPreset preset);
+           LogCellTypographyPreset preset, double textSizeScale);
+QFont tunedVariableFont(LogTextStyle style, bool scaled, int weightAxisValue, double textSizeScale);
+QFont metaFont(LogCellTypographyPreset preset, double textSizeScale);
+QFont bodyFont(LogCellTypographyPreset preset, double textSizeScale);
+QFont labelFont(LogCellTypographyPreset preset, double textSizeScale);
 QFont toQFont(const LogCellFontSpec &spec);
 
 // Whether the bundled face of that PostScript name was registered.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Scheduler.h"
+#include "filter/BaseFilterSummary.h"
 #include "filter/LaneIngestion.h"
 #include "filter/MessageSearch.h"
-#include "model/BaseFilterSummary.h"
 #include "model/LaneModel.h"
 #include "model/LogArchive.h"
 #include "model/LogCellRow.h"

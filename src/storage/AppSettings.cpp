@@ -34,9 +34,29 @@ AppSettings::AppSettings(UserDefaults &defaults, QObject *parent) : QObject(pare
             .value_or(WindowReopenPlayState::preserve);
     promptOnDisconnect = storedBoolean(defaults, SettingsKeys::promptIfSimulatorDisconnects, true);
     suppressAllLogsConfirm = defaults.boolean(SettingsKeys::suppressAllLogsOnDeviceConfirm);
-    const auto limit = defaults.integer(SettingsKeys::defaultLaneHistoryLimit);
-    historyLimit = limit ? LaneModel::normalizedHistoryLimit(*limit) : 1000;
+    historyLimit = storedDefaultLaneHistoryLimit(defaults);
     newWindowsWithoutLanes = defaults.boolean(SettingsKeys::createNewWindowsWithoutLanes);
+}
+
+qint64 AppSettings::storedDefaultLaneHistoryLimit(UserDefaults &defaults)
+{
+    const auto limit = defaults.integer(SettingsKeys::defaultLaneHistoryLimit);
+    return limit ? LaneModel::normalizedHistoryLimit(*limit) : 1000;
+}
+
+LogCellTypographyPreset AppSettings::storedLogCellTypographyPreset(UserDefaults &defaults)
+{
+    const auto stored = defaults.object(SettingsKeys::logCellTypographyPreset);
+    const QString *text = stored ? std::get_if<QString>(&*stored) : nullptr;
+    if (!text)
+        return LogCellTypographyPreset::SystemMonospaced;
+    return logCellTypographyPresetFromRawValue(*text).value_or(
+        LogCellTypographyPreset::SystemMonospaced);
+}
+
+double AppSettings::storedLogTextSizeScale(UserDefaults &defaults)
+{
+    return logTextSizeScale(logTextSizeFromStoredValue(defaults.string(SettingsKeys::logTextSize)));
 }
 
 AppSettings &AppSettings::shared()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LogCellTypography.h"
 #include "storage/SettingsTypes.h"
 
 #include <QObject>
@@ -23,6 +24,14 @@ public:
     // Copies each of the five values stored under the older "quillmerre." prefix to its current
     // key when the current key holds nothing. Legacy keys stay.
     static void migrateLegacyKeys(UserDefaults &defaults);
+
+    // Values read from `defaults` anew at each call, for readers that must see a change made
+    // after the shared settings were read. The default lane history limit as an offered limit
+    // (1000 when absent or not an integer); the row typography's preset (the system font when
+    // absent or unknown); the row text-size factor.
+    static qint64 storedDefaultLaneHistoryLimit(UserDefaults &defaults);
+    static LogCellTypographyPreset storedLogCellTypographyPreset(UserDefaults &defaults);
+    static double storedLogTextSizeScale(UserDefaults &defaults);
 
     AppAppearanceMode appearanceMode() const { return appearance; }
     LogTextSize logTextSize() const { return textSize; }

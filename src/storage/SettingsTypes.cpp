@@ -67,3 +67,16 @@ LogTextSize logTextSizeFromStoredValue(const std::optional<QString> &text)
         return LogTextSize::large;
     return logTextSizeFromRawValue(*text).value_or(LogTextSize::medium);
 }
+
+double logTextSizeScale(LogTextSize size)
+{
+    switch (size) {
+    case LogTextSize::small:
+        return 0.9;
+    case LogTextSize::medium:
+        return 1.0;
+    case LogTextSize::large:
+        return 1.15;
+    }
+    return 1.0;
+}

@@ -34,3 +34,5 @@ std::optional<WindowReopenPlayState> windowReopenPlayStateFromRawValue(QStringVi
 // large, a raw value is its case, anything else or nothing is medium. The row typography reads
 // the key with this same rule.
 LogTextSize logTextSizeFromStoredValue(const std::optional<QString> &text);
+// The factor the rows scale their text by: 0.9, 1.0 or 1.15.
+double logTextSizeScale(LogTextSize size);

@@ -1,7 +1,5 @@
 #include "model/LogCellTypography.h"
 
-#include "support/ScopedUserDefaults.h"
-
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -53,45 +51,6 @@ LogCellFontSpec tuned(double size, int axis)
 }
 
 } // namespace
-
-TEST(LogCellTypography, CurrentPresetFromDefaults)
-{
-    ScopedUserDefaults defaults;
-    EXPECT_EQ(current(), Preset::SystemMonospaced);
-    const std::pair<DefaultsValue, Preset> cases[] = {
-        {QStringLiteral("JetBrainsMono"), Preset::SystemMonospaced},
-        {QStringLiteral("jetbrainsmono"), Preset::SystemMonospaced},
-        {qint64(3), Preset::SystemMonospaced},
-        {true, Preset::SystemMonospaced},
-        {QStringLiteral("jetBrainsMono"), Preset::JetBrainsMono},
-        {QStringLiteral("googleSansCodeTuned"), Preset::GoogleSansCodeTuned},
-        {QStringLiteral("sourceSans3"), Preset::SourceSans3},
-    };
-    for (const auto &[stored, expected] : cases) {
-        defaults.set(QStringLiteral("logCellTypographyPreset"), stored);
-        EXPECT_EQ(current(), expected);
-    }
-    for (Preset preset : allLogCellTypographyPresets)
-        EXPECT_EQ(logCellTypographyPresetFromRawValue(rawValue(preset)), preset);
-}
-
-TEST(LogCellTypography, TextSizeScaleIsReadOnEveryCall)
-{
-    ScopedUserDefaults defaults;
-    EXPECT_DOUBLE_EQ(logTextSizeScale(), 1.0);
-    const std::pair<DefaultsValue, double> cases[] = {
-        {QStringLiteral("small"), 0.9},
-        {QStringLiteral("medium"), 1.0},
-        {QStringLiteral("large"), 1.15},
-        {QStringLiteral("extraLarge"), 1.15},
-        {QStringLiteral("Large"), 1.0},
-        {qint64(2), 1.0},
-    };
-    for (const auto &[stored, expected] : cases) {
-        defaults.set(QStringLiteral("quillmere.logTextSize"), stored);
-        EXPECT_DOUBLE_EQ(logTextSizeScale(), expected);
-    }
-}
 
 TEST(LogCellTypography, FaceChoice)
 {
@@ -152,11 +111,11 @@ TEST(LogCellTypography, FaceChoice)
 
 TEST(LogCellTypography, TrackingOfTheTunedPreset)
 {
-    ScopedUserDefaults defaults;
-    defaults.set(QStringLiteral("quillmere.logTextSize"), QStringLiteral("large"));
-    EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCodeTuned, LogTextStyle::Caption, true), 0.01 * 10 * 1.15);
-    EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCodeTuned, LogTextStyle::Caption, false), 0.1);
-    EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCode, LogTextStyle::Caption, true), 0);
+    const double large = 1.15;
+    EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCodeTuned, LogTextStyle::Caption, true, large),
+                     0.01 * 10 * 1.15);
+    EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCodeTuned, LogTextStyle::Caption, false, large), 0.1);
+    EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCode, LogTextStyle::Caption, true, large), 0);
 }
 
 TEST(LogCellTypography, BundledFacesResolve)
@@ -168,8 +127,7 @@ TEST(LogCellTypography, BundledFacesResolve)
     EXPECT_EQ(registration.loaded.size(), 13);
     EXPECT_EQ(QSet<QString>(registration.loaded.begin(), registration.loaded.end()).size(), 13);
 
-    ScopedUserDefaults defaults;
-    defaults.set(QStringLiteral("quillmere.logTextSize"), QStringLiteral("large"));
+    const double large = 1.15;
     struct Case {
         const char *name;
         QFont font;
@@ -177,18 +135,18 @@ TEST(LogCellTypography, BundledFacesResolve)
         int weight;
     };
     const Case cases[] = {
-        {"jetbrains label", labelFont(Preset::JetBrainsMono), "JetBrains Mono", 600},
-        {"jetbrains body", bodyFont(Preset::JetBrainsMono), "JetBrains Mono", 400},
-        {"plex label", labelFont(Preset::IbmPlexMono), "IBM Plex Mono SemiBold", 600},
-        {"plex meta", metaFont(Preset::IbmPlexMono), "IBM Plex Mono", 400},
-        {"google sans code label", labelFont(Preset::GoogleSansCode), "Google Sans Code Monospace", 600},
-        {"google sans code body", bodyFont(Preset::GoogleSansCode), "Google Sans Code Monospace", 400},
-        {"tuned meta", metaFont(Preset::GoogleSansCodeTuned), "Google Sans Code Monospace", 300},
-        {"tuned label", labelFont(Preset::GoogleSansCodeTuned), "Google Sans Code Monospace", 600},
-        {"dm sans meta", metaFont(Preset::DmSans), "DM Sans 9pt", 300},
-        {"dm sans body", bodyFont(Preset::DmSans), "DM Sans 9pt", 400},
-        {"source sans label", labelFont(Preset::SourceSans3), "Source Sans 3", 600},
-        {"source sans meta", metaFont(Preset::SourceSans3), "Source Sans 3", 300},
+        {"jetbrains label", labelFont(Preset::JetBrainsMono, large), "JetBrains Mono", 600},
+        {"jetbrains body", bodyFont(Preset::JetBrainsMono, large), "JetBrains Mono", 400},
+        {"plex label", labelFont(Preset::IbmPlexMono, large), "IBM Plex Mono SemiBold", 600},
+        {"plex meta", metaFont(Preset::IbmPlexMono, large), "IBM Plex Mono", 400},
+        {"google sans code label", labelFont(Preset::GoogleSansCode, large), "Google Sans Code Monospace", 600},
+        {"google sans code body", bodyFont(Preset::GoogleSansCode, large), "Google Sans Code Monospace", 400},
+        {"tuned meta", metaFont(Preset::GoogleSansCodeTuned, large), "Google Sans Code Monospace", 300},
+        {"tuned label", labelFont(Preset::GoogleSansCodeTuned, large), "Google Sans Code Monospace", 600},
+        {"dm sans meta", metaFont(Preset::DmSans, large), "DM Sans 9pt", 300},
+        {"dm sans body", bodyFont(Preset::DmSans, large), "DM Sans 9pt", 400},
+        {"source sans label", labelFont(Preset::SourceSans3, large), "Source Sans 3", 600},
+        {"source sans meta", metaFont(Preset::SourceSans3, large), "Source Sans 3", 300},
     };
     for (const Case &c : cases) {
         const QFontInfo info(c.font);
@@ -201,14 +159,14 @@ TEST(LogCellTypography, BundledFacesResolve)
         EXPECT_TRUE(raw.supportsCharacter(QChar(0x0142))) << c.name;
     }
     // Sizes are logical pixels: the scaled caption is 1.15 times 10, the label stays at 10.
-    EXPECT_DOUBLE_EQ(bodyFont(Preset::JetBrainsMono).pointSizeF() * 96 / 72, 11.5);
-    EXPECT_DOUBLE_EQ(labelFont(Preset::JetBrainsMono).pointSizeF() * 96 / 72, 10);
-    EXPECT_EQ(metaFont(Preset::GoogleSansCodeTuned).stretch(), 101);
-    EXPECT_EQ(tunedVariableFont(LogTextStyle::Body, false, 600).weight(), QFont::DemiBold);
+    EXPECT_DOUBLE_EQ(bodyFont(Preset::JetBrainsMono, large).pointSizeF() * 96 / 72, 11.5);
+    EXPECT_DOUBLE_EQ(labelFont(Preset::JetBrainsMono, large).pointSizeF() * 96 / 72, 10);
+    EXPECT_EQ(metaFont(Preset::GoogleSansCodeTuned, large).stretch(), 101);
+    EXPECT_EQ(tunedVariableFont(LogTextStyle::Body, false, 600, large).weight(), QFont::DemiBold);
     // The system preset asks for the platform's fixed-pitch family as monospace, and whatever
     // face the machine gives for it draws every character with one advance. Whether the font
     // files call themselves fixed-pitch is the machine's business (some monospaced ones do not).
-    const QFont systemMono = metaFont(Preset::SystemMonospaced);
+    const QFont systemMono = metaFont(Preset::SystemMonospaced, large);
     EXPECT_EQ(systemMono.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(systemMono.styleHint(), QFont::Monospace);
     const QFontMetricsF advances(systemMono);

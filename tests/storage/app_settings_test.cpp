@@ -1,5 +1,6 @@
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"
+#include "support/ScopedUserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,3 +168,43 @@ TEST(SettingsTypes, RawValuesAndStoredTextSize)
 }
 
 } // namespace
+
+TEST(AppSettingsStoredValues, TypographyPresetFromDefaults)
+{
+    ScopedUserDefaults defaults;
+    EXPECT_EQ(AppSettings::storedLogCellTypographyPreset(defaults.store()),
+              LogCellTypographyPreset::SystemMonospaced);
+    const std::pair<DefaultsValue, LogCellTypographyPreset> cases[] = {
+        {QStringLiteral("JetBrainsMono"), LogCellTypographyPreset::SystemMonospaced},
+        {QStringLiteral("jetbrainsmono"), LogCellTypographyPreset::SystemMonospaced},
+        {qint64(3), LogCellTypographyPreset::SystemMonospaced},
+        {true, LogCellTypographyPreset::SystemMonospaced},
+        {QStringLiteral("jetBrainsMono"), LogCellTypographyPreset::JetBrainsMono},
+        {QStringLiteral("googleSansCodeTuned"), LogCellTypographyPreset::GoogleSansCodeTuned},
+        {QStringLiteral("sourceSans3"), LogCellTypographyPreset::SourceSans3},
+    };
+    for (const auto &[stored, expected] : cases) {
+        defaults.set(QStringLiteral("logCellTypographyPreset"), stored);
+        EXPECT_EQ(AppSettings::storedLogCellTypographyPreset(defaults.store()), expected);
+    }
+    for (LogCellTypographyPreset preset : allLogCellTypographyPresets)
+        EXPECT_EQ(logCellTypographyPresetFromRawValue(rawValue(preset)), preset);
+}
+
+TEST(AppSettingsStoredValues, TextSizeScaleIsReadOnEveryCall)
+{
+    ScopedUserDefaults defaults;
+    EXPECT_DOUBLE_EQ(AppSettings::storedLogTextSizeScale(defaults.store()), 1.0);
+    const std::pair<DefaultsValue, double> cases[] = {
+        {QStringLiteral("small"), 0.9},
+        {QStringLiteral("medium"), 1.0},
+        {QStringLiteral("large"), 1.15},
+        {QStringLiteral("extraLarge"), 1.15},
+        {QStringLiteral("Large"), 1.0},
+        {qint64(2), 1.0},
+    };
+    for (const auto &[stored, expected] : cases) {
+        defaults.set(QStringLiteral("quillmere.logTextSize"), stored);
+        EXPECT_DOUBLE_EQ(AppSettings::storedLogTextSizeScale(defaults.store()), expected);
+    }
+}

@@ -1,4 +1,4 @@
-#include "model/BaseFilterSummary.h"
+#include "filter/BaseFilterSummary.h"
 
 #include "filter/FilterParse.h"
 
