@@ -129,12 +129,14 @@ TEST(SingleInstanceGuard, LockFileWithoutALiveOwnerIsTakenOverWhateverItHolds)
     const QByteArray ownRecord = QByteArray::number(qint64(::getpid())) + '\n'
                                  + QCoreApplication::applicationName().toUtf8() + '\n'
                                  + QSysInfo::machineHostName().toUtf8() + '\n';
+    // Sized by the compiler: the record starts with a NUL byte, so its length cannot be read.
+    static constexpr char garbage[] = "\x00\xff\xfe not a lock record\n";
     const struct {
         const char *what;
         QByteArray content;
     } cases[] = {
         {"empty", {}},
-        {"garbage", QByteArray("\x00\xff\xfe not a lock record\n", 24)},
+        {"garbage", QByteArray(garbage, sizeof garbage - 1)},
         {"a live process that holds no lock", ownRecord},
     };
     for (const auto &c : cases) {
