@@ -1,0 +1,466 @@
+#include "views/editing/FilterChipInsetField.h"
+
+#include "views/editing/FilterChipEditing.h"
+#include "views/style/TextStyles.h"
+#include "views/style/ViewColors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cmath>
+
+// The chips' spacing is letter spacing on single characters, set as layout-only formats: they
+// widen the advance after the character without entering the document or its undo stack.
+// Chips are found again for every change of the text, which is one paragraph.
+class FilterChipHighlighter final : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+    QList<FilterTextRange> chips;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        const QList<FilterTextRange> found = FilterParse::atomicTokenRanges(text);
+        if (currentBlock().blockNumber() == 0)
+            chips = found;
+        QTextCharFormat spaced;
+        spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        spaced.setFontLetterSpacing(FilterChipEditing::chipSpacing);
+        for (qsizetype at : FilterChipEditing::spacedCharacters(found))
+            setFormat(int(at), 1, spaced);
+    }
+};
+
+FilterChipInsetField::FilterChipInsetField(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    // The height follows the text (sizeHint), the width what the layout gives.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    document()->setUndoRedoEnabled(true);
+    applyMargins();
+    highlighter = new FilterChipHighlighter(document());
+    setBodyFont(TextStyles::font(TextStyle::body));
+    applyColors();
+    connect(
+        document(), &QTextDocument::undoCommandAdded, this, [this] { freshUndoCommand = true; });
+    connect(
+        document(), &QTextDocument::contentsChanged, this, &FilterChipInsetField::documentChanged);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+        [this] { updateGeometry(); });
+}
+
+FilterChipInsetField::~FilterChipInsetField() = default;
+
+void FilterChipInsetField::applyMargins()
+{
+    qreal top = chipOutsetY;
+    if (singleLine) {
+        // One line centred in the field's fixed height.
+        const qreal line = QFontMetricsF(font()).lineSpacing();
+        top = std::max<qreal>(chipOutsetY, std::floor((minimumFieldHeight - line) / 2));
+    }
+    QTextFrameFormat format = document()->rootFrame()->frameFormat();
+    if (format.leftMargin() == horizontalInset && format.rightMargin() == horizontalInset
+        && format.topMargin() == top && format.bottomMargin() == chipOutsetY)
+        return;
+    format.setLeftMargin(horizontalInset);
+    format.setRightMargin(horizontalInset);
+    format.setTopMargin(top);
+    format.setBottomMargin(chipOutsetY);
+    // A frame format change is an undo step of its own; the user's steps are not.
+    const bool hadUndo = document()->isUndoAvailable() || document()->isRedoAvailable();
+    document()->rootFrame()->setFrameFormat(format);
+    if (!hadUndo)
+        document()->clearUndoRedoStacks();
+}
+
+void FilterChipInsetField::applyColors()
+{
+    const double strength = dimmed ? 0.5 : 1.0;
+    QPalette p = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Base, Qt::transparent);
+        p.setColor(group, QPalette::Text, ViewColors::color(NamedColor::text, strength));
+        p.setColor(group, QPalette::PlaceholderText,
+            ViewColors::color(NamedColor::placeholderText, strength));
+    }
+    setPalette(p);
+    viewport()->update();
+}
+
+void FilterChipInsetField::setValue(const QString &value)
+{
+    const QString shown = FilterChipEditing::displayText(value);
+    if (shown == document()->toRawText())
+        return;
+    const int caret = textCursor().position();
+    settingValue = true;
+    setPlainText(shown);
+    // A new text comes with a new root frame, without the field's margins.
+    applyMargins();
+    handledText = shown;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::min<int>(caret, int(shown.size())));
+    setTextCursor(cursor);
+    settingValue = false;
+    viewport()->update();
+}
+
+QString FilterChipInsetField::value() const
+{
+    return document()->toRawText();
+}
+
+void FilterChipInsetField::setFieldDisabled(bool disabled)
+{
+    fieldDisabled = disabled;
+    setReadOnly(disabled);
+    setTextInteractionFlags(disabled ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
+    setFocusPolicy(disabled ? Qt::NoFocus : Qt::StrongFocus);
+    viewport()->setCursor(disabled ? Qt::ArrowCursor : Qt::IBeamCursor);
+    if (disabled && hasFocus())
+        clearFocus();
+}
+
+void FilterChipInsetField::setPlaceholder(const QString &text)
+{
+    if (hint == text)
+        return;
+    hint = text;
+    viewport()->update();
+}
+
+void FilterChipInsetField::setBodyFont(const QFont &font)
+{
+    setFont(font);
+    document()->setDefaultFont(font);
+    applyMargins();
+    updateGeometry();
+}
+
+void FilterChipInsetField::setSingleLine(bool single)
+{
+    singleLine = single;
+    setLineWrapMode(single ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    setMinimumHeight(minimumFieldHeight);
+    setMaximumHeight(single ? minimumFieldHeight : QWIDGETSIZE_MAX);
+    applyMargins();
+    updateGeometry();
+}
+
+void FilterChipInsetField::setDimmed(bool dim)
+{
+    if (dimmed == dim)
+        return;
+    dimmed = dim;
+    applyColors();
+}
+
+QList<FilterTextRange> FilterChipInsetField::chipRanges() const
+{
+    return highlighter->chips;
+}
+
+QList<QRectF> FilterChipInsetField::chipRects() const
+{
+    QList<QRectF> rects;
+    const QTextBlock block = document()->firstBlock();
+    const QTextLayout *layout = block.layout();
+    if (!layout)
+        return rects;
+    const QString text = block.text();
+    const QPointF origin = layout->position()
+        - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QFontMetricsF metrics(document()->defaultFont());
+    for (const FilterTextRange &chip : highlighter->chips) {
+        const qsizetype last = chip.location + chip.length - 1;
+        if (chip.length <= 0 || last >= text.size())
+            continue;
+        const QTextLine line = layout->lineForTextPosition(int(chip.location));
+        if (!line.isValid())
+            continue;
+        const qreal firstX = line.cursorToX(int(chip.location));
+        const qreal lastX = line.cursorToX(int(last));
+        // The last character's own width, without the spacing that follows it.
+        const qreal width = metrics.horizontalAdvance(text[last]);
+        rects.append(QRectF(origin.x() + firstX, origin.y() + line.y(),
+            std::max(lastX + width - firstX, width), line.height()));
+    }
+    return rects;
+}
+
+bool FilterChipInsetField::isHintVisible() const
+{
+    return FilterChipEditing::hintVisible(hint, document()->toRawText(), editing, hovering);
+}
+
+bool FilterChipInsetField::acceptsFilterFocus() const
+{
+    return isEnabled() && !isReadOnly() && !fieldDisabled;
+}
+
+void FilterChipInsetField::commandEnter()
+{
+    emit commandEntered();
+}
+
+QSize FilterChipInsetField::sizeHint() const
+{
+    const int height = singleLine
+        ? minimumFieldHeight
+        : std::max(minimumFieldHeight, int(std::ceil(document()->size().height())));
+    return {preferredWidth, height};
+}
+
+QSize FilterChipInsetField::minimumSizeHint() const
+{
+    return {int(2 * horizontalInset), minimumFieldHeight};
+}
+
+void FilterChipInsetField::runUserEdit(const std::function<void()> &edit)
+{
+    // One edit block: the user's change and the rewrite it causes are one undo step.
+    const int revision = document()->revision();
+    QTextCursor block(document());
+    ++userEditDepth;
+    block.beginEditBlock();
+    edit();
+    if (document()->revision() != revision)
+        normalizeDocument();
+    block.endEditBlock();
+    --userEditDepth;
+    ensureCursorVisible();
+}
+
+void FilterChipInsetField::normalizeDocument()
+{
+    const QString shown = document()->toRawText();
+    const FilterNormalizedText target = FilterChipEditing::userEdit(shown, textCursor().position());
+    if (target.text == shown)
+        return;
+    const FilterChipEditing::Replacement change
+        = FilterChipEditing::minimalReplacement(shown, target.text);
+    normalizing = true;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(change.position));
+    cursor.setPosition(int(change.position + change.removed), QTextCursor::KeepAnchor);
+    cursor.insertText(change.inserted);
+    cursor.endEditBlock();
+    QTextCursor caret = textCursor();
+    caret.setPosition(int(target.caret));
+    setTextCursor(caret);
+    normalizing = false;
+}
+
+void FilterChipInsetField::documentChanged()
+{
+    const bool fresh = std::exchange(freshUndoCommand, false);
+    if (settingValue || normalizing)
+        return;
+    // Edits that bypass the key and paste paths (the context menu's Cut and Delete) are
+    // normalised here; an undo or redo only brings back what the field showed before.
+    if (userEditDepth == 0 && fresh)
+        normalizeDocument();
+    // Re-highlighting marks the contents changed too, without a change of the text.
+    QString shown = document()->toRawText();
+    if (shown == handledText)
+        return;
+    handledText = std::move(shown);
+    viewport()->update();
+    emit textEdited(handledText);
+}
+
+bool FilterChipInsetField::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The field's own keys come before the window's shortcuts (a sheet's Escape or Save).
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+void FilterChipInsetField::keyPressEvent(QKeyEvent *event)
+{
+    if (isCommandReturnEvent(event)) {
+        event->accept();
+        commandEnter();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        moveFocusInFilterGroup(this, false);
+        QTimer::singleShot(0, this, [this] { emit submitted(); });
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        clearFocus();
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        event->accept();
+        moveFocusInFilterGroup(
+            this, event->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (modifiers == Qt::NoModifier && !textCursor().hasSelection()) {
+            event->accept();
+            moveCaretSkippingChips(event->key() == Qt::Key_Right ? 1 : -1);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    runUserEdit([&] { QTextEdit::keyPressEvent(event); });
+}
+
+void FilterChipInsetField::moveCaretSkippingChips(int direction)
+{
+    QTextCursor cursor = textCursor();
+    const qsizetype to = FilterParse::caretPositionSkippingOperators(
+        cursor.position(), direction, document()->toRawText());
+    cursor.setPosition(int(to));
+    setTextCursor(cursor);
+}
+
+void FilterChipInsetField::inputMethodEvent(QInputMethodEvent *event)
+{
+    runUserEdit([&] { QTextEdit::inputMethodEvent(event); });
+}
+
+bool FilterChipInsetField::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void FilterChipInsetField::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText() || isReadOnly())
+        return;
+    const QString text = FilterChipEditing::lineBreaksToSpaces(source->text(), 0).text;
+    runUserEdit([&] { insertPlainText(text); });
+}
+
+QMimeData *FilterChipInsetField::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(textCursor().selectedText());
+    return data;
+}
+
+bool FilterChipInsetField::focusNextPrevChild(bool next)
+{
+    moveFocusInFilterGroup(this, !next);
+    return true;
+}
+
+void FilterChipInsetField::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    editing = true;
+    viewport()->update();
+    emit focusChanged(true);
+}
+
+void FilterChipInsetField::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    editing = false;
+    viewport()->update();
+    emit focusChanged(false);
+}
+
+void FilterChipInsetField::setHovering(bool hover)
+{
+    if (hovering == hover)
+        return;
+    hovering = hover;
+    viewport()->update();
+}
+
+void FilterChipInsetField::enterEvent(QEnterEvent *event)
+{
+    QTextEdit::enterEvent(event);
+    // Hover counts only in the active window.
+    setHovering(window()->isActiveWindow());
+}
+
+void FilterChipInsetField::leaveEvent(QEvent *event)
+{
+    QTextEdit::leaveEvent(event);
+    setHovering(false);
+}
+
+void FilterChipInsetField::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        setHovering(window()->isActiveWindow() && underMouse());
+    else if (event->type() == QEvent::FontChange)
+        applyMargins();
+}
+
+void FilterChipInsetField::paintEvent(QPaintEvent *event)
+{
+    {
+        // The chips lie under the text.
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(
+            ViewColors::color(NamedColor::accent, chipFillOpacity * (dimmed ? 0.5 : 1.0)));
+        for (const QRectF &rect : chipRects()) {
+            painter.drawRoundedRect(
+                rect.adjusted(-chipOutsetX, -chipOutsetY, chipOutsetX, chipOutsetY), chipRadius,
+                chipRadius);
+        }
+    }
+    QTextEdit::paintEvent(event);
+    if (isHintVisible()) {
+        QPainter painter(viewport());
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+        const QPointF at(frame.leftMargin() - horizontalScrollBar()->value(),
+            frame.topMargin() + QFontMetricsF(font()).ascent() - verticalScrollBar()->value());
+        painter.drawText(at, hint);
+    }
+}
