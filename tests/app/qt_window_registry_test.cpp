@@ -1,4 +1,4 @@
-#include "shell/CoordinatorHarness.h"
+#include "support/CoordinatorHarness.h"
 
 #include "app/LogWindowControllers.h"
 #include "views/window/WindowView.h"

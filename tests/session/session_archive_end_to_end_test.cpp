@@ -1,7 +1,7 @@
 // An archive window over a 100,000-entry archive, read through our log tool: every lane pages
 // from its newest page to its oldest entry and back again at the edges a scrolling list reaches,
 // all lanes at once, and sees each entry of its own filter exactly once each way, in order.
-#include "SessionHarness.h"
+#include "support/SessionHarness.h"
 
 #include "sources/LogShowArchiveReader.h"
 #include "support/ArchiveFixture.h"

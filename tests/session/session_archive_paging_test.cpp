@@ -1,4 +1,4 @@
-#include "ArchiveWindow.h"
+#include "support/ArchiveWindow.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // filtered in the application) and in an archive window (the tool filters each page query):
 // the search text read as the lane's message filter, and raw predicates over the tool's own
 // keys.
-#include "SessionHarness.h"
+#include "support/SessionHarness.h"
 
 #include "sources/LogShowArchiveReader.h"
 #include "sources/UnifiedLogStreamer.h"

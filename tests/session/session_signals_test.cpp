@@ -1,7 +1,7 @@
 // What the views bind to: each signal fires on a real change, names the right lane, and a lane's
 // row deltas rebuild its rows.
 
-#include "ArchiveWindow.h"
+#include "support/ArchiveWindow.h"
 
 #include <gtest/gtest.h>
 

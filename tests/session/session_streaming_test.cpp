@@ -1,4 +1,4 @@
-#include "SessionHarness.h"
+#include "support/SessionHarness.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -187,7 +187,7 @@ TEST(SessionStreaming, StopThenRestartStreamsAgainAndIgnoresTheOldStreamsLines)
     const LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
     session->startStreaming();
-    ScriptedStreamer::Run first = h.streamer->currentRun();
+    FakeLogStreamer::Run first = h.streamer->currentRun();
     session->stopStreaming();
     EXPECT_FALSE(session->isStreaming());
     EXPECT_EQ(h.streamer->stopCount(), 1);

@@ -1,4 +1,4 @@
-#include "CoordinatorHarness.h"
+#include "support/CoordinatorHarness.h"
 
 #include <QSignalSpy>
 

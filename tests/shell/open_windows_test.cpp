@@ -1,4 +1,4 @@
-#include "CoordinatorHarness.h"
+#include "support/CoordinatorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +158,7 @@ TEST(Registration, NeverStartsAStream)
     h.store.put(document);
     ASSERT_NE(h.open().viewModelForWindow(document.id), nullptr);
     ASSERT_EQ(h.streamers.size(), 1u);
-    EXPECT_TRUE(h.streamers.front()->starts.isEmpty());
+    EXPECT_EQ(h.streamers.front()->startCount(), 0);
     EXPECT_FALSE(h.model(document.id)->isStreaming());
     EXPECT_EQ(h.open().viewModelForWindow(QUuid::createUuid()), nullptr);
     EXPECT_EQ(h.open().windowIDs().size(), 1);

@@ -3,18 +3,19 @@
 std::unique_ptr<LogLineStream> FakeLogStreamer::hostStream(LogStreamLevel level,
                                                            const std::optional<QString> &predicate)
 {
-    return begin({true, level, predicate, {}, {}});
+    hostCalls.append({level, predicate});
+    return begin();
 }
 
 std::unique_ptr<LogLineStream> FakeLogStreamer::processStream(const QString &executable,
                                                               const QStringList &arguments)
 {
-    return begin({false, LogStreamLevel::Debug, std::nullopt, executable, arguments});
+    processCalls.append({executable, arguments});
+    return begin();
 }
 
-std::unique_ptr<LogLineStream> FakeLogStreamer::begin(Start start)
+std::unique_ptr<LogLineStream> FakeLogStreamer::begin()
 {
-    starts.append(std::move(start));
     auto [stream, sink] = LogLineSink::create();
     if (*running && !(*running)->isFinished()) {
         sink->finish();
@@ -27,28 +28,22 @@ std::unique_ptr<LogLineStream> FakeLogStreamer::begin(Start start)
         if (current && *current && *current == sink.lock())
             current->reset();
     });
+    if (failLaunchWith)
+        terminate(std::unexpected(*failLaunchWith));
     return std::move(stream);
 }
 
 void FakeLogStreamer::stop()
 {
-    ++stopCount;
+    ++stops;
     if (auto sink = std::exchange(*running, nullptr))
         sink->finish();
 }
 
-void FakeLogStreamer::emitLines(const LogLines &lines)
+void FakeLogStreamer::terminate(const LogStreamResult &result)
 {
-    if (*running)
-        (*running)->yield(lines);
-}
-
-void FakeLogStreamer::end(const LogStreamResult &result)
-{
-    auto sink = std::exchange(*running, nullptr);
-    if (!sink)
-        return;
-    sink->finish();
-    if (handler)
-        handler(result);
+    if (auto sink = std::exchange(*running, nullptr))
+        sink->finish();
+    if (installedHandler)
+        installedHandler(result);
 }

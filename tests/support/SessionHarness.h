@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/WindowViewModel.h"
-#include "ScriptedStreamer.h"
+#include "support/FakeLogStreamer.h"
 #include "support/InMemoryWindowStateStore.h"
 #include "support/ManualScheduler.h"
 #include "support/SessionFakes.h"
@@ -57,7 +57,7 @@ private:
 struct SessionHarness {
     ManualScheduler clock;
     SessionStore store;
-    std::shared_ptr<ScriptedStreamer> streamer = std::make_shared<ScriptedStreamer>();
+    std::shared_ptr<FakeLogStreamer> streamer = std::make_shared<FakeLogStreamer>();
     FakeSessionSettings settings;
     FakeEnvironment environment;
     FakeClipboard clipboard;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SessionHarness.h"
+#include "support/SessionHarness.h"
 #include "support/FakeArchiveReader.h"
 
 #include <QDir>
