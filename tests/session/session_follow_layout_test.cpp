@@ -322,8 +322,8 @@ TEST_P(LaneWidth, IsRaisedToTheMinimumAndMarksAnEdit)
     EXPECT_EQ(session->document().lanes[0].width, GetParam().stored);
     EXPECT_TRUE(session->hasUserEdits());
     h.clock.advance(WindowViewModel::saveDelay);
-    ASSERT_TRUE(h.store.saved(session->document().id));
-    EXPECT_EQ(h.store.saved(session->document().id)->lanes[0].width, GetParam().stored);
+    ASSERT_TRUE(h.store.load(session->document().id));
+    EXPECT_EQ(h.store.load(session->document().id)->lanes[0].width, GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

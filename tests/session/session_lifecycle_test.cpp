@@ -34,7 +34,7 @@ TEST_P(Normalisation, ForcesTheGlobalStreamOnlyForArchivesThatDoNotNarrow)
     h.clock.advance(1ms);
     EXPECT_EQ(h.store.saveCount(), c.expectsSave ? 1 : 0);
     if (c.expectsSave) {
-        EXPECT_TRUE(h.store.saved(document.id)->baseUsesGlobalLogStream);
+        EXPECT_TRUE(h.store.load(document.id)->baseUsesGlobalLogStream);
     }
 }
 

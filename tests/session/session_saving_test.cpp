@@ -15,7 +15,7 @@ TEST(SessionSaving, TwoChangesWithinTheDelayGiveOneWriteAfterTheSecond)
     EXPECT_EQ(h.store.saveCount(), 0);
     h.clock.advance(1ms);
     ASSERT_EQ(h.store.saveCount(), 1);
-    EXPECT_EQ(h.store.saved(session->document().id)->windowFrame->x, 10);
+    EXPECT_EQ(h.store.load(session->document().id)->windowFrame->x, 10);
     h.clock.advance(10s);
     EXPECT_EQ(h.store.saveCount(), 1);
 }
@@ -36,7 +36,7 @@ TEST(SessionSaving, AFailedSaveShowsTheErrorUntilALaterSaveSucceeds)
 {
     SessionHarness h;
     auto session = h.make(liveDocument());
-    h.store.failSaves = true;
+    h.store.saveError = StoreError{StoreError::Kind::writing, QStringLiteral("disk full")};
     session->setWindowFrame(0, 0, 800, 600);
     h.clock.advance(400ms);
     EXPECT_EQ(session->saveError(), QStringLiteral("Couldn\u2019t save this window."));
@@ -47,7 +47,7 @@ TEST(SessionSaving, AFailedSaveShowsTheErrorUntilALaterSaveSucceeds)
     h.clock.advance(400ms);
     EXPECT_TRUE(session->saveError());
 
-    h.store.failSaves = false;
+    h.store.saveError.reset();
     session->setWindowFrame(2, 0, 800, 600);
     h.clock.advance(400ms);
     EXPECT_FALSE(session->saveError());
@@ -58,13 +58,13 @@ TEST(SessionSaving, AFailureOfASupersededSaveLeavesTheErrorAlone)
     SessionHarness h;
     auto session = h.make(liveDocument());
     // The store reports a newer request made while it was writing.
-    h.store.failSaves = true;
+    h.store.saveError = StoreError{StoreError::Kind::writing, QStringLiteral("disk full")};
     h.store.onSave = [&] { session->scheduleSave(); };
     session->saveNow();
     EXPECT_FALSE(session->saveError());
 
     h.store.onSave = {};
-    h.store.failSaves = false;
+    h.store.saveError.reset();
     h.clock.advance(400ms);
     EXPECT_EQ(h.store.saveCount(), 2);
     EXPECT_FALSE(session->saveError());
@@ -75,7 +75,7 @@ TEST(SessionSaving, TheSaveErrorNotifiesOnlyWhenItAppearsOrGoes)
     SessionHarness h;
     auto session = h.make(liveDocument());
     QSignalSpy errors(session.get(), &WindowViewModel::saveErrorChanged);
-    h.store.failSaves = true;
+    h.store.saveError = StoreError{StoreError::Kind::writing, QStringLiteral("disk full")};
     session->setWindowFrame(0, 0, 800, 600);
     h.clock.advance(WindowViewModel::saveDelay);
     session->saveNow();
@@ -83,7 +83,7 @@ TEST(SessionSaving, TheSaveErrorNotifiesOnlyWhenItAppearsOrGoes)
     EXPECT_EQ(errors.count(), 1);
     EXPECT_EQ(h.store.saveCount(), 2);
 
-    h.store.failSaves = false;
+    h.store.saveError.reset();
     session->saveNow();
     session->markSaved();
     EXPECT_EQ(errors.count(), 2);
@@ -121,7 +121,7 @@ TEST(SessionClosing, ClosingAnOrdinaryWindowDeletesItsDocumentAndNothingWritesIt
 
     session->closeSession();
     EXPECT_EQ(h.store.deleteCount(), 1);
-    EXPECT_FALSE(h.store.saved(id));
+    EXPECT_FALSE(h.store.load(id));
     // The window owns no job any more: no save, flush or drain is left on the clock.
     EXPECT_EQ(h.clock.pendingCount(), 0u);
 
@@ -130,7 +130,7 @@ TEST(SessionClosing, ClosingAnOrdinaryWindowDeletesItsDocumentAndNothingWritesIt
     session->resumeAll(false);
     h.clock.advance(10s);
     EXPECT_EQ(h.store.saveCount(), 0);
-    EXPECT_FALSE(h.store.saved(id));
+    EXPECT_FALSE(h.store.load(id));
     EXPECT_EQ(h.streamer->startCount(), 1);
     EXPECT_FALSE(session->isStreaming());
 }
@@ -139,7 +139,7 @@ TEST(SessionClosing, ADeleteThatFailsIsIgnored)
 {
     SessionHarness h;
     auto session = h.make(liveDocument());
-    h.store.failDeletes = true;
+    h.store.removeError = StoreError{StoreError::Kind::removing, QStringLiteral("busy")};
     session->closeSession();
     EXPECT_EQ(h.store.deleteCount(), 1);
     EXPECT_FALSE(session->saveError());
@@ -160,7 +160,7 @@ TEST(SessionClosing, ClosingASavedWindowWritesItOnceNotOpenAtQuitWithItsStreamSt
 
     session->closeSession();
     EXPECT_EQ(h.store.saveCount(), 1);
-    EXPECT_FALSE(h.store.saved(document.id)->wasOpenAtQuit);
+    EXPECT_FALSE(h.store.load(document.id)->wasOpenAtQuit);
     EXPECT_EQ(h.store.deleteCount(), 0);
     EXPECT_GE(h.streamer->stopCount(), 1);
     EXPECT_FALSE(session->isStreaming());
@@ -176,7 +176,7 @@ TEST(SessionClosing, ASavedWindowWhoseLastWriteFailsShowsTheError)
     WindowState document = liveDocument();
     document.isSavedLayout = true;
     auto session = h.make(document);
-    h.store.failSaves = true;
+    h.store.saveError = StoreError{StoreError::Kind::writing, QStringLiteral("disk full")};
     session->closeSession();
     EXPECT_EQ(h.store.saveCount(), 1);
     EXPECT_EQ(session->saveError(), WindowViewModel::saveErrorText);

@@ -37,6 +37,8 @@ QList<QUuid> InMemoryWindowStateStore::storedWindowIDs() const
 
 std::expected<void, StoreError> InMemoryWindowStateStore::save(const WindowState &document)
 {
+    if (onSave)
+        onSave();
     if (saveError) {
         ++failedSaves;
         return std::unexpected(*saveError);

@@ -4,11 +4,13 @@
 
 #include <QList>
 
+#include <functional>
 #include <map>
 
 // A window document store held in memory, for tests of the window session and the coordinator.
 // It lists documents in the order of their UUID text, as the real store lists its files, keeps
-// every saved version, and can be told to fail saves or removals.
+// every saved version, counts every attempt, and can be told to fail saves or removals or to act
+// while it writes.
 class InMemoryWindowStateStore final : public WindowStateStoreProtocol {
 public:
     explicit InMemoryWindowStateStore(Clock clock = IsoDate::now) : clock(std::move(clock)) {}
@@ -33,6 +35,12 @@ public:
     // Every ID passed to remove, whether or not it had a document.
     QList<QUuid> removedIDs;
     int failedSaves = 0;
+    // Runs at the start of every save, before it succeeds or fails.
+    std::function<void()> onSave;
+
+    // Every save and every removal asked for, whether or not it succeeded.
+    int saveCount() const { return int(savedVersions.size()) + failedSaves; }
+    int deleteCount() const { return int(removedIDs.size()); }
 
 private:
     Clock clock;

@@ -14,49 +14,10 @@
 
 using namespace std::chrono_literals;
 
-// The in-memory document store, counting every attempt and able to fail or to act while it
-// writes.
-class SessionStore final : public WindowStateStoreProtocol {
-public:
-    std::optional<WindowState> load(const QUuid &id) const override { return documents.load(id); }
-    QList<StoredWindowState> loadStored() const override { return documents.loadStored(); }
-    QList<QUuid> storedWindowIDs() const override { return documents.storedWindowIDs(); }
-    std::expected<void, StoreError> save(const WindowState &document) override
-    {
-        ++saves;
-        if (onSave)
-            onSave();
-        if (failSaves)
-            return std::unexpected(StoreError{StoreError::Kind::writing, "disk full"});
-        return documents.save(document);
-    }
-    std::expected<void, StoreError> remove(const QUuid &id) override
-    {
-        ++deletes;
-        if (failDeletes)
-            return std::unexpected(StoreError{StoreError::Kind::removing, "busy"});
-        return documents.remove(id);
-    }
-
-    void put(const WindowState &document) { documents.put(document); }
-    std::optional<WindowState> saved(const QUuid &id) const { return documents.load(id); }
-    int saveCount() const { return saves; }
-    int deleteCount() const { return deletes; }
-
-    bool failSaves = false;
-    bool failDeletes = false;
-    std::function<void()> onSave;
-
-private:
-    InMemoryWindowStateStore documents;
-    int saves = 0;
-    int deletes = 0;
-};
-
 // Everything a window session talks to, faked, with a clock that moves only when told.
 struct SessionHarness {
     ManualScheduler clock;
-    SessionStore store;
+    InMemoryWindowStateStore store;
     std::shared_ptr<FakeLogStreamer> streamer = std::make_shared<FakeLogStreamer>();
     FakeSessionSettings settings;
     FakeEnvironment environment;
