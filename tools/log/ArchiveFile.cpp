@@ -206,4 +206,17 @@ std::expected<std::string_view, Failure> ArchiveFile::bytes(
     return std::string_view(buffer.data() + (offset - bufferOffset), available);
 }
 
+std::expected<std::string_view, Failure> ArchiveFile::ahead(std::uint64_t offset,
+                                                            std::size_t atMost)
+{
+    const bool held = fd >= 0 && offset >= bufferOffset && offset < bufferOffset + buffered;
+    const std::size_t available =
+        held ? static_cast<std::size_t>(bufferOffset + buffered - offset) : 0;
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>({atMost, opened.size - offset, chunk / 4}));
+    if (available < wanted)
+        return bytes(offset, atMost);
+    return std::string_view(buffer.data() + (offset - bufferOffset), std::min(available, atMost));
+}
+
 } // namespace quillmere::logtool

@@ -52,6 +52,9 @@ public:
     std::expected<FileLine, Failure> lineAt(std::uint64_t offset);
     // The bytes [offset, offset + length), length at most a buffer's worth.
     std::expected<std::string_view, Failure> bytes(std::uint64_t offset, std::size_t length);
+    // Bytes from `offset` on, at most `atMost` of them: what the buffer holds already unless
+    // that is short of a quarter buffer (and the file has more).
+    std::expected<std::string_view, Failure> ahead(std::uint64_t offset, std::size_t atMost);
     // The file's identity as it is now (after a read, to tell whether it changed meanwhile).
     std::optional<FileIdentity> currentIdentity();
     // Hands the buffer and the descriptor back until the next read.

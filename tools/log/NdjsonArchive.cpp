@@ -184,7 +184,7 @@ private:
     // false when it moved nowhere (the next line may match, or is longer than a block).
     std::expected<bool, Failure> skipUnmatchable()
     {
-        auto view = file->bytes(offset,
+        auto view = file->ahead(offset,
             static_cast<std::size_t>(std::min<std::uint64_t>(filterEnd - offset, skipBlock)));
         if (!view)
             return std::unexpected(view.error());
@@ -295,7 +295,7 @@ private:
                 at = limit;
                 break;
             }
-            auto view = file->bytes(
+            auto view = file->ahead(
                 at, static_cast<std::size_t>(std::min<std::uint64_t>(limit - at, scanSpan)));
             if (!view)
                 return std::unexpected(view.error());
@@ -333,7 +333,7 @@ private:
     {
         std::uint64_t count = 0;
         while (from < to) {
-            auto view = file->bytes(
+            auto view = file->ahead(
                 from, static_cast<std::size_t>(std::min<std::uint64_t>(to - from, 1 << 20)));
             if (!view)
                 return std::unexpected(view.error());

@@ -512,12 +512,12 @@ std::size_t RecordFilter::firstPossibleMatch(std::string_view lines) const
     if (needles.empty())
         return 0;
     // Up to the first unusual byte every line holds its texts as written: there a line without
-    // a needle of the first group cannot match.
-    const std::string_view clean = lines.substr(0, firstEscapeOrNonAscii(lines));
-    std::size_t first = clean.size();
+    // a needle of the first group cannot match. The needle is looked for first, so that a line
+    // that holds one costs no more than that line.
+    std::size_t first = lines.size();
     for (const LineNeedle &n : needles.front())
-        first = std::min(first, findNeedle(clean.substr(0, first), n));
-    return first;
+        first = std::min(first, findNeedle(lines.substr(0, first), n));
+    return firstEscapeOrNonAscii(lines.substr(0, first));
 }
 
 std::expected<bool, std::string> RecordFilter::matches(const LogRecord &record) const
