@@ -10,7 +10,7 @@ debian_packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev
     libsimdjson-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    clang-19 libclang-rt-19-dev
+    clang-19 libclang-rt-19-dev clang-format-19
     libsystemd-dev systemd systemd-journal-remote
     fonts-jetbrains-mono python3-fonttools python3-brotli
     jq
