@@ -122,7 +122,7 @@ void BM_SavedWindowsLaunch(benchmark::State &state)
         setup.storeFolder = sessions;
         setup.defaultsFile = home.filePath(QStringLiteral("defaults.json"));
         setup.launch = LaunchEnvironment{};
-        setup.exit = [](int) {};
+        setup.exit = [](int) { };
 
         QElapsedTimer timer;
         timer.start();

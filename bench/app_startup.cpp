@@ -50,7 +50,7 @@ void ProcessLaunch(benchmark::State &state)
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     seed(home.filePath(QStringLiteral("data")), int(state.range(0)));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -59,7 +59,8 @@ void ProcessLaunch(benchmark::State &state)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     const QString lock = home.filePath(
         QStringLiteral("data/co.brindlework.quillmere/sessions/.quillmere-instance.lock"));
-    const QString sessions = home.filePath(QStringLiteral("data/co.brindlework.quillmere/sessions"));
+    const QString sessions
+        = home.filePath(QStringLiteral("data/co.brindlework.quillmere/sessions"));
     for (auto _ : state) {
         if (state.range(0) == 0) {
             // The window the last run saved would be restored: start empty every time.

@@ -19,17 +19,17 @@ using namespace std::chrono_literals;
 // connection.
 QString archiveOf(qint64 entries)
 {
-    return BenchSupport::cachedArchive(
-        QStringLiteral("archive-page-%1.logarchive").arg(entries), entries,
-        [timestamps = BenchSupport::UtcTimestamps()](qint64 i, QByteArray &out) mutable {
+    return BenchSupport::cachedArchive(QStringLiteral("archive-page-%1.logarchive").arg(entries),
+        entries, [timestamps = BenchSupport::UtcTimestamps()](qint64 i, QByteArray &out) mutable {
             const qint64 ms = 1772366400LL * 1000 + i * 100;
-            const char *message =
-                i % 100000 == 7 ? "rare" : (i % 10 ? "connection accepted" : "idle");
-            out += R"({"timestamp":")" + timestamps.text(ms * 1000) +
-                   R"(Z","messageType":"Default","eventMessage":")" + message +
-                   R"(","processImagePath":"/usr/sbin/sshd","subsystem":"ssh","category":"net",)"
-                   R"("traceID":")" + QByteArray::number(i, 16).rightJustified(16, '0') +
-                   R"(","machTimestamp":1})" + '\n';
+            const char *message
+                = i % 100000 == 7 ? "rare" : (i % 10 ? "connection accepted" : "idle");
+            out += R"({"timestamp":")" + timestamps.text(ms * 1000)
+                + R"(Z","messageType":"Default","eventMessage":")" + message
+                + R"(","processImagePath":"/usr/sbin/sshd","subsystem":"ssh","category":"net",)"
+                  R"("traceID":")"
+                + QByteArray::number(i, 16).rightJustified(16, '0') + R"(","machTimestamp":1})"
+                + '\n';
         });
 }
 
@@ -44,8 +44,9 @@ void BM_EndPage(benchmark::State &state)
     TimerScheduler scheduler;
     LogShowArchiveReader reader(scheduler);
     QObject context;
-    const LogArchiveQuery query{sparse ? "eventMessage == \"rare\"" : "eventMessage CONTAINS \"connection\"",
-                                LogStreamLevel::Default, LogArchiveAnchor::end(), 1000};
+    const LogArchiveQuery query{
+        sparse ? "eventMessage == \"rare\"" : "eventMessage CONTAINS \"connection\"",
+        LogStreamLevel::Default, LogArchiveAnchor::end(), 1000};
     qint64 pageSize = 0;
     qint64 peak = 0;
     for (auto _ : state) {
@@ -54,7 +55,8 @@ void BM_EndPage(benchmark::State &state)
         std::optional<LogArchivePageResult> result;
         QElapsedTimer wall;
         wall.start();
-        reader.readEvents(archive, query, &context, [&](const LogArchivePageResult &r) { result = r; });
+        reader.readEvents(
+            archive, query, &context, [&](const LogArchivePageResult &r) { result = r; });
         while (!result)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);

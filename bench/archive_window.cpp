@@ -40,8 +40,8 @@ QString archive()
                        "\n";
             const qint64 micros = 1797552000LL * 1'000'000 + i * 10'000;
             const char *level = i % 5 != 4 || i % 50'000 == 4 ? nullptr : "Error";
-            out += BenchSupport::syntheticLogLine(quint64(i), timestamps.text(micros) + "+0000",
-                                                  level);
+            out += BenchSupport::syntheticLogLine(
+                quint64(i), timestamps.text(micros) + "+0000", level);
             out += '\n';
         });
 }
@@ -95,13 +95,13 @@ void BM_OpenArchiveWindow(benchmark::State &state)
         bool timedOut = false;
         QEventLoop loop;
         QObject::connect(&session, &WindowViewModel::laneChanged, &loop,
-                         [&](const QUuid &laneID, WindowViewModel::LaneChanges what) {
-                             if (what.testFlag(WindowViewModel::LaneChange::Entries)
-                                 && !session.laneArchiveLoading().contains(laneID))
-                                 loaded.insert(laneID);
-                             if (loaded.size() == session.document().lanes.size())
-                                 loop.quit();
-                         });
+            [&](const QUuid &laneID, WindowViewModel::LaneChanges what) {
+                if (what.testFlag(WindowViewModel::LaneChange::Entries)
+                    && !session.laneArchiveLoading().contains(laneID))
+                    loaded.insert(laneID);
+                if (loaded.size() == session.document().lanes.size())
+                    loop.quit();
+            });
         QObject::connect(&session, &WindowViewModel::streamErrorChanged, &loop, [&] {
             if (session.streamError())
                 loop.quit();
@@ -132,15 +132,17 @@ void BM_OpenArchiveWindow(benchmark::State &state)
     }
     state.counters["peak_rss_KiB"] = double(peak);
     state.counters["tool_peak_rss_KiB"] = double(toolPeak.peakKiB());
-    state.counters["tool_runs"] =
-        state.iterations() ? double(toolPeak.runs()) / double(state.iterations()) : 0.0;
+    state.counters["tool_runs"]
+        = state.iterations() ? double(toolPeak.runs()) / double(state.iterations()) : 0.0;
     state.counters["lane_entries"] = double(entries);
 }
 BENCHMARK(BM_OpenArchiveWindow)
     ->Arg(1)
     ->Arg(0)
     ->ArgName("indexed")
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

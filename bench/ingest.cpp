@@ -28,18 +28,41 @@ QList<LaneModel> stressLanes()
     using Spec = LaneModel::StarterSpec;
     QList<LaneModel> lanes = LaneModel::networkingLanes();
     const QList<Spec> more = {
-        {QStringLiteral("Bluetooth"), LaneColorPreset::Blue, filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.bluetooth"); }), MatchMode::Filtered},
-        {QStringLiteral("Network"), LaneColorPreset::Orange, filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.network"); }), MatchMode::Filtered},
-        {QStringLiteral("Defaults"), LaneColorPreset::Slate, filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.defaults"); }), MatchMode::Filtered},
-        {QStringLiteral("Launch"), LaneColorPreset::Slate, filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.launchservices"); }), MatchMode::Filtered},
-        {QStringLiteral("RunningBoard"), LaneColorPreset::Plum, filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.runningboard"); }), MatchMode::Filtered},
-        {QStringLiteral("FinderProc"), LaneColorPreset::Grass, filter([](FieldConfig &c) { c.process = QStringLiteral("Finder"); }), MatchMode::Filtered},
-        {QStringLiteral("Fault"), LaneColorPreset::Tomato, filter([](FieldConfig &c) { c.messageTypes = {LogLevel::Fault}; }), MatchMode::Filtered},
-        {QStringLiteral("Debug"), LaneColorPreset::Cyan, filter([](FieldConfig &c) { c.messageTypes = {LogLevel::Debug}; }), MatchMode::Filtered},
-        {QStringLiteral("Fixture"), LaneColorPreset::Ruby, filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.quillmere.fixture"); }), MatchMode::Filtered},
+        {QStringLiteral("Bluetooth"), LaneColorPreset::Blue,
+            filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.bluetooth"); }),
+            MatchMode::Filtered},
+        {QStringLiteral("Network"), LaneColorPreset::Orange,
+            filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.network"); }),
+            MatchMode::Filtered},
+        {QStringLiteral("Defaults"), LaneColorPreset::Slate,
+            filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.defaults"); }),
+            MatchMode::Filtered},
+        {QStringLiteral("Launch"), LaneColorPreset::Slate, filter([](FieldConfig &c) {
+             c.subsystem = QStringLiteral("com.apple.launchservices");
+         }),
+            MatchMode::Filtered},
+        {QStringLiteral("RunningBoard"), LaneColorPreset::Plum,
+            filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.runningboard"); }),
+            MatchMode::Filtered},
+        {QStringLiteral("FinderProc"), LaneColorPreset::Grass,
+            filter([](FieldConfig &c) { c.process = QStringLiteral("Finder"); }),
+            MatchMode::Filtered},
+        {QStringLiteral("Fault"), LaneColorPreset::Tomato,
+            filter([](FieldConfig &c) { c.messageTypes = {LogLevel::Fault}; }),
+            MatchMode::Filtered},
+        {QStringLiteral("Debug"), LaneColorPreset::Cyan,
+            filter([](FieldConfig &c) { c.messageTypes = {LogLevel::Debug}; }),
+            MatchMode::Filtered},
+        {QStringLiteral("Fixture"), LaneColorPreset::Ruby,
+            filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.quillmere.fixture"); }),
+            MatchMode::Filtered},
         {QStringLiteral("All B"), LaneColorPreset::Slate, FieldConfig(), MatchMode::All},
-        {QStringLiteral("Message"), LaneColorPreset::Indigo, filter([](FieldConfig &c) { c.messageContains = QStringLiteral("event"); }), MatchMode::Filtered},
-        {QStringLiteral("Wide Apple"), LaneColorPreset::Grass, filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple"); }), MatchMode::Filtered},
+        {QStringLiteral("Message"), LaneColorPreset::Indigo,
+            filter([](FieldConfig &c) { c.messageContains = QStringLiteral("event"); }),
+            MatchMode::Filtered},
+        {QStringLiteral("Wide Apple"), LaneColorPreset::Grass,
+            filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple"); }),
+            MatchMode::Filtered},
     };
     lanes << LaneModel::starterLanes(more);
     for (LaneModel &lane : lanes)
@@ -59,25 +82,27 @@ class EntryFactory {
 public:
     LogEventPtr next()
     {
-        static const QStringList subsystems = {
-            "com.apple.bluetooth", "com.apple.network", "com.apple.CFNetwork", "com.apple.wifi",
-            "com.apple.WiFiManager", "com.apple.defaults", "com.apple.launchservices",
-            "com.apple.runningboard", "com.quillmere.fixture", "com.apple.xpc", "com.apple.coreaudio",
-            "com.example.app", "", "org.mozilla.firefox", "com.apple.TCC", "com.apple.locationd"};
-        static const QStringList processes = {
-            "/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder",
-            "/usr/libexec/bluetoothd", "/usr/libexec/nsurlsessiond", "/usr/sbin/mDNSResponder",
-            "/System/Library/CoreServices/launchservicesd", "/usr/libexec/runningboardd",
-            "/Applications/Firefox.app/Contents/MacOS/firefox", "/usr/libexec/locationd"};
+        static const QStringList subsystems = {"com.apple.bluetooth", "com.apple.network",
+            "com.apple.CFNetwork", "com.apple.wifi", "com.apple.WiFiManager", "com.apple.defaults",
+            "com.apple.launchservices", "com.apple.runningboard", "com.quillmere.fixture",
+            "com.apple.xpc", "com.apple.coreaudio", "com.example.app", "", "org.mozilla.firefox",
+            "com.apple.TCC", "com.apple.locationd"};
+        static const QStringList processes
+            = {"/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder",
+                "/usr/libexec/bluetoothd", "/usr/libexec/nsurlsessiond", "/usr/sbin/mDNSResponder",
+                "/System/Library/CoreServices/launchservicesd", "/usr/libexec/runningboardd",
+                "/Applications/Firefox.app/Contents/MacOS/firefox", "/usr/libexec/locationd"};
         static const QStringList levels = {"debug", "info", "default", "default", "error", "fault"};
-        static const QStringList words = {"connection", "event", "timeout", "received", "state",
-                                          "changed", "request", "queue", "handler", "session",
-                                          "flush", "descriptor", "peer", "0x7f8a"};
+        static const QStringList words
+            = {"connection", "event", "timeout", "received", "state", "changed", "request", "queue",
+                "handler", "session", "flush", "descriptor", "peer", "0x7f8a"};
         auto entry = std::make_shared<LogEvent>();
         const quint64 n = counter++;
         entry->id = QStringLiteral("%1-%2").arg(n * 7919).arg(n * 104729);
-        entry->timestamp = LogTimePoint(std::chrono::microseconds(1'700'000'000'000'000LL + qint64(n) * 250));
-        entry->timestampRaw = QStringLiteral("2023-11-14 22:13:20.%1+0000").arg(n % 1000000, 6, 10, QLatin1Char('0'));
+        entry->timestamp
+            = LogTimePoint(std::chrono::microseconds(1'700'000'000'000'000LL + qint64(n) * 250));
+        entry->timestampRaw = QStringLiteral("2023-11-14 22:13:20.%1+0000")
+                                  .arg(n % 1000000, 6, 10, QLatin1Char('0'));
         entry->messageType = owned(levels[random.bounded(int(levels.size()))]);
         QString message;
         const int length = 6 + int(random.bounded(12));
@@ -130,7 +155,7 @@ struct Window {
         // entries are rare may stay short; fullLanes says how many are full).
         for (int round = 0; round < 400; ++round) {
             LaneIngestionState::ingest(state, factory.batch(batchSize), built.evaluators, limits,
-                                       LaneIngestionState::windowSessionLimit, {});
+                LaneIngestionState::windowSessionLimit, {});
             bool full = state.sessionBuffer.size() == LaneIngestionState::windowSessionLimit;
             for (const LaneModel &lane : lanes)
                 full = full && state.laneBuffers.value(lane.id).size() == laneLimit;
@@ -160,10 +185,11 @@ void BM_IngestBatchSixteenFullLanes(benchmark::State &bench)
         const LogEventBuffer batch = w.factory.batch(batchSize);
         bench.ResumeTiming();
         LaneIngestionState::ingest(w.state, batch, w.built.evaluators, w.limits,
-                                   LaneIngestionState::windowSessionLimit, {});
+            LaneIngestionState::windowSessionLimit, {});
         benchmark::ClobberMemory();
     }
-    bench.counters["entries/s"] = benchmark::Counter(double(bench.iterations()) * batchSize, benchmark::Counter::kIsRate);
+    bench.counters["entries/s"]
+        = benchmark::Counter(double(bench.iterations()) * batchSize, benchmark::Counter::kIsRate);
     bench.counters["full_lanes"] = w.fullLanes;
 }
 BENCHMARK(BM_IngestBatchSixteenFullLanes)->Unit(benchmark::kMillisecond);
@@ -178,8 +204,8 @@ void BM_IngestBatchIntoACopy(benchmark::State &bench)
         const LogEventBuffer batch = w.factory.batch(batchSize);
         bench.ResumeTiming();
         LaneIngestionState copy = w.state;
-        LaneIngestionState::ingest(copy, batch, w.built.evaluators, w.limits,
-                                   LaneIngestionState::windowSessionLimit, {});
+        LaneIngestionState::ingest(
+            copy, batch, w.built.evaluators, w.limits, LaneIngestionState::windowSessionLimit, {});
         w.state = std::move(copy);
         benchmark::ClobberMemory();
     }

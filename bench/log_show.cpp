@@ -35,23 +35,22 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int entryCount = 1'000'000;
-const char *const processes[] = {"alpha", "beta", "gamma", "delta",
-                                 "epsilon", "zeta", "eta", "theta"};
+const char *const processes[]
+    = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"};
 
 std::string tool(const char *name)
 {
     return std::string(QUILLMERE_BINARY_DIR) + "/bin/" + name;
 }
 
-struct Child
-{
+struct Child {
     pid_t pid = -1;
     int out = -1;
 };
 
 // Starts a program with an argument vector, its standard output on a pipe.
-std::optional<Child> spawnChild(const std::vector<std::string> &args,
-                                const std::vector<std::string> &extraEnv = {})
+std::optional<Child> spawnChild(
+    const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {})
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -100,8 +99,7 @@ long runCountingLines(const std::vector<std::string> &args)
 }
 
 // The fields of entry i, the same in the ndjson archive and in the journal.
-struct Entry
-{
+struct Entry {
     std::int64_t micros = 0;
     const char *process = nullptr;
     int kind = 0;
@@ -119,8 +117,7 @@ void appendNdjson(qint64 i, QByteArray &out)
     const Entry e = entryAt(i);
     const char *p = e.process;
     char line[1024];
-    const int n = std::snprintf(
-        line, sizeof line,
+    const int n = std::snprintf(line, sizeof line,
         "{\"timestamp\":\"%s+0000\",\"messageType\":\"%s\","
         "\"eventMessage\":\"request %d handled by %s worker with status %d\","
         "\"processImagePath\":\"/usr/bin/%s\",\"senderImagePath\":\"/usr/bin/%s\","
@@ -138,8 +135,7 @@ void appendExport(qint64 i, QByteArray &out)
     const Entry e = entryAt(i);
     const char *p = e.process;
     char line[1024];
-    const int n = std::snprintf(
-        line, sizeof line,
+    const int n = std::snprintf(line, sizeof line,
         "__REALTIME_TIMESTAMP=%lld\n__MONOTONIC_TIMESTAMP=%d\n"
         "_BOOT_ID=0123456789abcdef0123456789abcdef\n"
         "MESSAGE=request %d handled by %s worker with status %d\nPRIORITY=%d\n"
@@ -150,8 +146,7 @@ void appendExport(qint64 i, QByteArray &out)
     out.append(line, n);
 }
 
-struct Archives
-{
+struct Archives {
     fs::path ndjson;
     fs::path journalDir;
     bool journalReady = false;
@@ -163,21 +158,20 @@ const Archives &archives()
     static const Archives a = [] {
         Archives a;
         a.ndjson = BenchSupport::cachedArchive(
-                       QStringLiteral("log-show-%1.logarchive").arg(entryCount), entryCount,
-                       appendNdjson)
+            QStringLiteral("log-show-%1.logarchive").arg(entryCount), entryCount, appendNdjson)
                        .toStdString();
         const auto journal = BenchSupport::cachedFixture(
             QStringLiteral("log-show-%1.journal").arg(entryCount), [](const QString &dir) {
                 const fs::path folder = dir.toStdString();
                 const fs::path exportText = folder / "bench.export";
                 fs::create_directories(folder);
-                if (!BenchSupport::writeLines(QString::fromStdString(exportText.string()),
-                                              entryCount, appendExport))
+                if (!BenchSupport::writeLines(
+                        QString::fromStdString(exportText.string()), entryCount, appendExport))
                     return false;
                 const std::string output = "--output=" + (folder / "bench.journal").string();
                 const bool made = runCountingLines({"/lib/systemd/systemd-journal-remote", output,
-                                                    exportText.string()})
-                                  >= 0;
+                                      exportText.string()})
+                    >= 0;
                 fs::remove(exportText);
                 return made;
             });
@@ -213,8 +207,7 @@ void BM_ShowNdjson(benchmark::State &state)
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({tool("quillmere-log"), "show", "--archive", a.ndjson.string(),
-                                  "--style", "ndjson", "--info", "--debug", "--predicate",
-                                  ndjsonPredicate});
+            "--style", "ndjson", "--info", "--debug", "--predicate", ndjsonPredicate});
     report(state, lines, 2000);
 }
 
@@ -224,9 +217,9 @@ void BM_JqNdjson(benchmark::State &state)
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({"jq", "-c",
-                                  "select(.category == \"beta\" and (.eventMessage | "
-                                  "contains(\"status 7\")))",
-                                  a.ndjson.string()});
+            "select(.category == \"beta\" and (.eventMessage | "
+            "contains(\"status 7\")))",
+            a.ndjson.string()});
     report(state, lines, 2000);
 }
 
@@ -238,9 +231,8 @@ void BM_ShowJournal(benchmark::State &state)
         return;
     long lines = 0;
     for (auto _ : state)
-        lines = runCountingLines({tool("quillmere-log"), "show", "--archive",
-                                  a.journalDir.string(), "--info", "--debug", "--predicate",
-                                  "category == \"beta\""});
+        lines = runCountingLines({tool("quillmere-log"), "show", "--archive", a.journalDir.string(),
+            "--info", "--debug", "--predicate", "category == \"beta\""});
     report(state, lines, entryCount / 8);
 }
 
@@ -252,7 +244,7 @@ void BM_JournalctlJson(benchmark::State &state)
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({"journalctl", "--directory", a.journalDir.string(), "-o", "json",
-                                  "LOG_CATEGORY=beta", "+", "SYSLOG_IDENTIFIER=beta"});
+            "LOG_CATEGORY=beta", "+", "SYSLOG_IDENTIFIER=beta"});
     report(state, lines, entryCount / 8);
 }
 
@@ -265,9 +257,9 @@ void BM_ShowJournalScan(benchmark::State &state)
         return;
     long lines = 0;
     for (auto _ : state)
-        lines = runCountingLines({tool("quillmere-log"), "show", "--archive",
-                                  a.journalDir.string(), "--info", "--debug", "--predicate",
-                                  "process == \"beta\" AND eventMessage CONTAINS \"status 7\""});
+        lines = runCountingLines(
+            {tool("quillmere-log"), "show", "--archive", a.journalDir.string(), "--info", "--debug",
+                "--predicate", "process == \"beta\" AND eventMessage CONTAINS \"status 7\""});
     report(state, lines, 2000);
 }
 
@@ -280,7 +272,7 @@ void BM_JournalctlScan(benchmark::State &state)
     long lines = 0;
     for (auto _ : state)
         lines = runCountingLines({"journalctl", "--directory", a.journalDir.string(), "-o", "json",
-                                  "--grep", "status 7$"});
+            "--grep", "status 7$"});
     report(state, lines, 2000);
 }
 
@@ -309,7 +301,8 @@ bool startPrivateJournald(pid_t &daemon, std::string &why)
         why = "needs root";
         return false;
     }
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+    if (::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
         || ::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0) {
         why = std::string("no private mount namespace: ") + std::strerror(errno);
         return false;
@@ -337,7 +330,7 @@ void BM_StreamLatency(benchmark::State &state)
         return;
     }
     auto stream = spawnChild({tool("quillmere-log"), "stream", "--style", "ndjson", "--level",
-                              "info", "--predicate", "category == \"qm-bench\""});
+        "info", "--predicate", "category == \"qm-bench\""});
     std::vector<double> latencies;
     using clock = std::chrono::steady_clock;
     if (!stream || !waitUntilWatching(stream->pid)) {
@@ -349,8 +342,8 @@ void BM_StreamLatency(benchmark::State &state)
         std::string pending;
         for (int i = 0; i < samples; ++i) {
             const auto sent = clock::now();
-            sd_journal_send("MESSAGE=latency probe %d", i, "PRIORITY=6", "SYSLOG_IDENTIFIER=qm-bench",
-                            nullptr);
+            sd_journal_send(
+                "MESSAGE=latency probe %d", i, "PRIORITY=6", "SYSLOG_IDENTIFIER=qm-bench", nullptr);
             // Read until this probe's line arrives.
             const std::string marker = "latency probe " + std::to_string(i) + "\"";
             while (pending.find(marker) == std::string::npos) {
@@ -363,7 +356,8 @@ void BM_StreamLatency(benchmark::State &state)
                     break;
                 pending.append(buf, std::size_t(n));
             }
-            latencies.push_back(std::chrono::duration<double, std::milli>(clock::now() - sent).count());
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(clock::now() - sent).count());
             pending.erase(0, pending.find(marker));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -58,10 +58,10 @@ std::vector<std::string> makeLines()
             R"("processImagePath":"%s","senderImagePath":"%s",)"
             R"("timestamp":"2026-12-18 09:%02d:%02d.%06u+0100","machTimestamp":%llu,)"
             R"("messageType":"%s","processID":%u})",
-            0x8000000000000000ull + (unsigned long long)(i)*7919ull, message, next() % 50000,
+            0x8000000000000000ull + (unsigned long long)(i) * 7919ull, message, next() % 50000,
             subsystems[r % 5], categories[(r >> 3) % 5], 100000 + next() % 900000,
             processes[(r >> 5) % 5], senders[(r >> 7) % 3], (i / 3600) % 60, (i / 60) % 60,
-            next() % 1000000, 4000000000000ull + (unsigned long long)(i)*1000ull,
+            next() % 1000000, 4000000000000ull + (unsigned long long)(i) * 1000ull,
             types[(r >> 9) % 5], 100 + (r >> 11) % 900);
         lines.emplace_back(line);
     }

@@ -60,28 +60,30 @@ private:
 QByteArray syntheticLine(quint64 n)
 {
     const int second = int((n / 1000) % 60);
-    return BenchSupport::syntheticLogLine(
-        n, "2026-12-18 10:00:" + QByteArray::number(second).rightJustified(2, '0')
-               + ".123456+0000");
+    return BenchSupport::syntheticLogLine(n,
+        "2026-12-18 10:00:" + QByteArray::number(second).rightJustified(2, '0') + ".123456+0000");
 }
 
 // A streamer whose stream is fed by a thread at a fixed rate.
 class FirehoseStreamer final : public LogStreamProviding {
 public:
-    explicit FirehoseStreamer(int rate) : rate(rate) {}
+    explicit FirehoseStreamer(int rate)
+        : rate(rate)
+    {
+    }
     ~FirehoseStreamer() override { stop(); }
 
-    std::unique_ptr<LogLineStream> hostStream(LogStreamLevel,
-                                              const std::optional<QString> &) override
+    std::unique_ptr<LogLineStream> hostStream(
+        LogStreamLevel, const std::optional<QString> &) override
     {
         auto [stream, sink] = LogLineSink::create();
         running = true;
         producer = std::thread([this, sink = sink] {
             const auto start = std::chrono::steady_clock::now();
             while (running) {
-                const double elapsed =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                        .count();
+                const double elapsed
+                    = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count();
                 const auto due = quint64(elapsed * rate);
                 LogLines lines;
                 for (quint64 n = writtenCount; n < due; ++n)
@@ -105,7 +107,7 @@ public:
         if (producer.joinable())
             producer.join();
     }
-    void setTerminationHandler(TerminationHandler) override {}
+    void setTerminationHandler(TerminationHandler) override { }
 
     quint64 written() const { return writtenCount; }
 
@@ -146,7 +148,7 @@ void BM_SessionIngest(benchmark::State &state)
             }
         };
         QObject::connect(&session, &WindowViewModel::laneRowsChanged,
-                         [&](const QUuid &id, WindowViewModel::RowsDelta) { readRows(id); });
+            [&](const QUuid &id, WindowViewModel::RowsDelta) { readRows(id); });
         session.startStreaming();
         const double cpuStart = BenchSupport::threadCpuSeconds();
         QElapsedTimer wall;

@@ -40,8 +40,8 @@ void BM_StreamLines(benchmark::State &state)
 {
     const bool parse = state.range(0) != 0;
     constexpr qint64 total = 1000000;
-    qputenv("QUILLMERE_FAKE_CHILD_SCRIPT", "repeat " + QByteArray::number(total) + ' ' +
-                                               escaped(line) + "\\n\n");
+    qputenv("QUILLMERE_FAKE_CHILD_SCRIPT",
+        "repeat " + QByteArray::number(total) + ' ' + escaped(line) + "\\n\n");
     TimerScheduler scheduler;
     for (auto _ : state) {
         LogStreamProcess process(scheduler);
@@ -72,7 +72,13 @@ void BM_StreamLines(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * total);
 }
-BENCHMARK(BM_StreamLines)->Arg(0)->Arg(1)->ArgName("parse")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamLines)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("parse")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StalledConsumer(benchmark::State &state)
 {

@@ -120,8 +120,8 @@ void indexArchive(const QString &path)
 {
     QProcess tool;
     tool.start(QStringLiteral(QUILLMERE_BINARY_DIR "/bin/quillmere-log"),
-               {QStringLiteral("show"), QStringLiteral("--archive"), path,
-                QStringLiteral("--predicate"), QStringLiteral("FALSEPREDICATE")});
+        {QStringLiteral("show"), QStringLiteral("--archive"), path, QStringLiteral("--predicate"),
+            QStringLiteral("FALSEPREDICATE")});
     if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit
         || tool.exitCode() != 0)
         qFatal("cannot index the archive %s", qPrintable(path));
@@ -138,8 +138,8 @@ int runBenchmarks(int &argc, char **argv)
     return 0;
 }
 
-std::optional<QString> cachedFixture(const QString &name,
-                                     const std::function<bool(const QString &path)> &make)
+std::optional<QString> cachedFixture(
+    const QString &name, const std::function<bool(const QString &path)> &make)
 {
     const QDir folder(QStringLiteral(QUILLMERE_BINARY_DIR "/bench/fixtures"));
     const QString path = folder.filePath(name);
@@ -204,26 +204,22 @@ QByteArray UtcTimestamps::text(qint64 microsSinceEpoch)
 
 QByteArray syntheticLogLine(quint64 n, const QByteArray &timestamp, const char *messageType)
 {
-    static const char *subsystems[] = {"com.apple.network",     "com.apple.CFNetwork",
-                                       "com.apple.wifi",        "com.apple.bluetooth",
-                                       "com.apple.defaults",    "com.apple.launchservices",
-                                       "com.apple.runningboard", "com.quillmere.fixture",
-                                       "org.freedesktop.login", "com.example.service"};
+    static const char *subsystems[]
+        = {"com.apple.network", "com.apple.CFNetwork", "com.apple.wifi", "com.apple.bluetooth",
+            "com.apple.defaults", "com.apple.launchservices", "com.apple.runningboard",
+            "com.quillmere.fixture", "org.freedesktop.login", "com.example.service"};
     static const char *processes[] = {"/usr/bin/Finder", "/usr/sbin/bluetoothd",
-                                      "/usr/libexec/runningboardd", "/usr/bin/example"};
+        "/usr/libexec/runningboardd", "/usr/bin/example"};
     static const char *levels[] = {"Default", "Info", "Debug", "Error", "Fault"};
     static const char *messages[] = {"event delivered to client", "connection ready",
-                                     "request finished in 12 ms", "state changed",
-                                     "timer fired"};
-    return QByteArray(R"({"traceID":)") + QByteArray::number(n % 997 + 1)
-           + R"(,"machTimestamp":)" + QByteArray::number(n + 1000000) + R"(,"timestamp":")"
-           + timestamp + R"(","messageType":")" + (messageType ? messageType : levels[n % 5])
-           + R"(","subsystem":")" + subsystems[n % 10]
-           + R"(","category":"general","processImagePath":")" + processes[n % 4]
-           + R"(","senderImagePath":"/usr/lib/libexample.dylib","processID":)"
-           + QByteArray::number(100 + n % 7) + R"(,"threadID":)" + QByteArray::number(n % 31)
-           + R"(,"eventMessage":")" + messages[n % 5] + R"( #)" + QByteArray::number(n)
-           + R"("})";
+        "request finished in 12 ms", "state changed", "timer fired"};
+    return QByteArray(R"({"traceID":)") + QByteArray::number(n % 997 + 1) + R"(,"machTimestamp":)"
+        + QByteArray::number(n + 1000000) + R"(,"timestamp":")" + timestamp + R"(","messageType":")"
+        + (messageType ? messageType : levels[n % 5]) + R"(","subsystem":")" + subsystems[n % 10]
+        + R"(","category":"general","processImagePath":")" + processes[n % 4]
+        + R"(","senderImagePath":"/usr/lib/libexample.dylib","processID":)"
+        + QByteArray::number(100 + n % 7) + R"(,"threadID":)" + QByteArray::number(n % 31)
+        + R"(,"eventMessage":")" + messages[n % 5] + R"( #)" + QByteArray::number(n) + R"("})";
 }
 
 } // namespace BenchSupport

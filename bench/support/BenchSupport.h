@@ -49,8 +49,7 @@ double threadCpuSeconds();
 int runBenchmarks(int &argc, char **argv);
 
 // main() of a bench whose benchmarks need an application object of type `App`.
-template <typename App = QCoreApplication>
-int runWithApplication(int argc, char **argv)
+template <typename App = QCoreApplication> int runWithApplication(int argc, char **argv)
 {
     App app(argc, argv);
     return runBenchmarks(argc, argv);
@@ -69,8 +68,8 @@ void indexArchive(const QString &path);
 // when `make` succeeds, so an interrupted run leaves nothing a later run would take as complete.
 // Later calls, also from later runs, find the fixture and use it as it is: its name has to change
 // whenever what `make` writes changes. Nothing when `make` fails.
-std::optional<QString> cachedFixture(const QString &name,
-                                     const std::function<bool(const QString &path)> &make);
+std::optional<QString> cachedFixture(
+    const QString &name, const std::function<bool(const QString &path)> &make);
 
 // Appends line `index`, its newline included, to `out`.
 using LineWriter = std::function<void(qint64 index, QByteArray &out)>;
@@ -95,8 +94,8 @@ private:
 // Line `n` of a varied log in ndjson, without its newline: the subsystems, processes and levels
 // that the sixteen lanes of the stress session select from, and an ID of its own. `messageType`
 // replaces the level that `n` gives.
-QByteArray syntheticLogLine(quint64 n, const QByteArray &timestamp,
-                            const char *messageType = nullptr);
+QByteArray syntheticLogLine(
+    quint64 n, const QByteArray &timestamp, const char *messageType = nullptr);
 
 // A store that keeps nothing.
 class NullStore final : public WindowStateStoreProtocol {

@@ -35,8 +35,8 @@ int main(int, char **argv)
     const char *program = std::getenv("QUILLMERE_PEAK_PROGRAM");
     const char *file = std::getenv("QUILLMERE_PEAK_FILE");
     if (!program || !file) {
-        std::fprintf(stderr,
-                     "peak meter: QUILLMERE_PEAK_PROGRAM and QUILLMERE_PEAK_FILE are needed\n");
+        std::fprintf(
+            stderr, "peak meter: QUILLMERE_PEAK_PROGRAM and QUILLMERE_PEAK_FILE are needed\n");
         return 70;
     }
     struct sigaction action{};

@@ -11,7 +11,7 @@ QuillmereStyle::QuillmereStyle(QStyle *base)
 }
 
 int QuillmereStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                              QStyleHintReturn *returnData) const
+    QStyleHintReturn *returnData) const
 {
     if (hint == SH_ToolTip_WakeUpDelay && toolTipWakeUpDelay)
         return int(toolTipWakeUpDelay->count());

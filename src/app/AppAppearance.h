@@ -21,8 +21,7 @@ public:
     }
 
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
-                  const QWidget *widget = nullptr,
-                  QStyleHintReturn *returnData = nullptr) const override;
+        const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
 
 private:
     std::optional<std::chrono::milliseconds> toolTipWakeUpDelay;

@@ -18,8 +18,7 @@ UpdateCoordinator &applicationUpdateCoordinator()
         QString::fromUtf8(AppInfo::shortVersion),
         [](UpdaterDelegate &delegate) -> std::unique_ptr<Updater> {
             return std::make_unique<FeedUpdater>(DefaultsAccess::standard(),
-                                                 QString::fromUtf8(AppInfo::shortVersion),
-                                                 &delegate, *fetcher, dialogs);
+                QString::fromUtf8(AppInfo::shortVersion), &delegate, *fetcher, dialogs);
         },
         &StatusFooterMessages::shared(),
         nullptr,

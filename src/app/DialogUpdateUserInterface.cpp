@@ -18,8 +18,8 @@ void DialogUpdateUserInterface::showNotice(const QString &text, const QString &d
     // Everything goes into the plain-text label: error texts come from outside and must never
     // be read as markup.
     QMessageBox box(QMessageBox::Information, UpdateTexts::windowTitle,
-                    detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail,
-                    QMessageBox::Ok, dialogParent());
+        detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail, QMessageBox::Ok,
+        dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -27,10 +27,10 @@ void DialogUpdateUserInterface::showNotice(const QString &text, const QString &d
 UpdateAnswer DialogUpdateUserInterface::askAboutUpdate(const UpdateOffer &offer)
 {
     QMessageBox box(QMessageBox::Question, UpdateTexts::windowTitle,
-                    QStringLiteral("A new version of Quillmere is available.\n\n"
-                                   "Quillmere %1 is available; you have %2.")
-                        .arg(offer.version, offer.currentVersion),
-                    QMessageBox::NoButton, dialogParent());
+        QStringLiteral("A new version of Quillmere is available.\n\n"
+                       "Quillmere %1 is available; you have %2.")
+            .arg(offer.version, offer.currentVersion),
+        QMessageBox::NoButton, dialogParent());
     box.setTextFormat(Qt::PlainText);
     QPushButton *install = box.addButton(UpdateTexts::installButton, QMessageBox::AcceptRole);
     QPushButton *remind = box.addButton(UpdateTexts::remindButton, QMessageBox::RejectRole);

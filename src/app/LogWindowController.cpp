@@ -35,7 +35,8 @@ void setOuterFrame(QWidget &window, const QRectF &frame)
 
 } // namespace
 
-LogWindow::LogWindow(LogWindowController &controller) : controller(controller)
+LogWindow::LogWindow(LogWindowController &controller)
+    : controller(controller)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -80,7 +81,9 @@ void LogWindow::resizeEvent(QResizeEvent *event)
 }
 
 LogWindowController::LogWindowController(const QUuid &windowID, LogWindowHost host)
-    : id(windowID), host(std::move(host)), window(new LogWindow(*this))
+    : id(windowID)
+    , host(std::move(host))
+    , window(new LogWindow(*this))
 {
     window->resize(LogWindowFrames::defaultContentSize.toSize());
     window->move(0, 0);
@@ -136,18 +139,17 @@ void LogWindowController::applyInitialFrameIfNeeded()
     if (didApplyInitialFrame || !window)
         return;
     didApplyInitialFrame = true;
-    const std::optional<WindowFrameCodable> saved =
-        host.savedFrame ? host.savedFrame(id) : std::nullopt;
+    const std::optional<WindowFrameCodable> saved
+        = host.savedFrame ? host.savedFrame(id) : std::nullopt;
     if (saved && LogWindowFrames::qualifiesForRestore(*saved)) {
         qsizetype mainScreen = 0;
         const QList<QRectF> areas = visibleScreenAreas(mainScreen);
         setOuterFrame(*window,
-                      LogWindowFrames::fittingScreens(LogWindowFrames::toRect(*saved), areas,
-                                                      mainScreen));
+            LogWindowFrames::fittingScreens(LogWindowFrames::toRect(*saved), areas, mainScreen));
     } else {
         window->resize(LogWindowFrames::defaultContentSize.toSize());
-        const QScreen *screen = window->screen() ? window->screen()
-                                                 : QGuiApplication::primaryScreen();
+        const QScreen *screen
+            = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             QRect frame = window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -14,8 +14,10 @@ namespace {
 class QtLogWindowController final : public LogWindowControlling {
 public:
     QtLogWindowController(const QUuid &id, OpenWindows &registry, AppCoordinator &coordinator,
-                          const std::function<void(QMainWindow &)> &furnish)
-        : registry(&registry), coordinator(&coordinator), controller(id, hooks(furnish))
+        const std::function<void(QMainWindow &)> &furnish)
+        : registry(&registry)
+        , coordinator(&coordinator)
+        , controller(id, hooks(furnish))
     {
     }
     QUuid windowID() const override { return controller.windowID(); }
@@ -58,19 +60,20 @@ private:
         host.makeRootView = [this](const QUuid &id) -> QWidget * {
             if (!coordinator)
                 return nullptr;
-            auto *view = new WindowView(id, {[c = coordinator](const QUuid &shown) {
-                                                 if (c)
-                                                     c->windowViewDidAppear(shown);
-                                             },
-                                             [r = registry](const QUuid &closing) {
-                                                 if (r)
-                                                     r->performClose(closing);
-                                             }});
+            auto *view = new WindowView(id,
+                {[c = coordinator](const QUuid &shown) {
+                     if (c)
+                         c->windowViewDidAppear(shown);
+                 },
+                    [r = registry](const QUuid &closing) {
+                        if (r)
+                            r->performClose(closing);
+                    }});
             if (WindowViewModel *model = session(id)) {
                 view->setSummary(summaryOf(model->document()));
                 // A window keeps one session for its ID; a new session comes with a new view.
                 QObject::connect(model, &WindowViewModel::documentChanged, view,
-                                 [view, model] { view->setSummary(summaryOf(model->document())); });
+                    [view, model] { view->setSummary(summaryOf(model->document())); });
             }
             return view;
         };
@@ -87,8 +90,7 @@ private:
 LogWindowControllerFactory qtLogWindowControllers(std::function<void(QMainWindow &)> furnish)
 {
     return [furnish = std::move(furnish)](const QUuid &id, OpenWindows &registry,
-                                          AppCoordinator &coordinator)
-               -> std::unique_ptr<LogWindowControlling> {
+               AppCoordinator &coordinator) -> std::unique_ptr<LogWindowControlling> {
         return std::make_unique<QtLogWindowController>(id, registry, coordinator, furnish);
     };
 }
@@ -97,7 +99,8 @@ QMainWindow *qtLogWindow(const QUuid &windowID)
 {
     const QString name = LogWindow::objectNameFor(windowID);
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<LogWindow *>(widget); window && window->objectName() == name)
+        if (auto *window = qobject_cast<LogWindow *>(widget);
+            window && window->objectName() == name)
             return window;
     }
     return nullptr;

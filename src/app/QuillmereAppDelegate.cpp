@@ -37,14 +37,16 @@ void call(const std::function<void()> &hook)
 }
 } // namespace
 
-QuillmereAppDelegate::QuillmereAppDelegate(LaunchEnvironment environment, Hooks givenHooks,
-                                           WindowTabbingPolicy &tabbing, QObject *parent)
-    : QObject(parent), launchEnvironment(environment), hooks(std::move(givenHooks)),
-      tabbing(tabbing),
-      quit(QuitController::Hooks{[this] { return terminateReplyFromAnyThread(); },
-                                 [this] { prepareForTerminationFromAnyThread(); },
-                                 [this](int status) { hooks.exit(status); }},
-           this)
+QuillmereAppDelegate::QuillmereAppDelegate(
+    LaunchEnvironment environment, Hooks givenHooks, WindowTabbingPolicy &tabbing, QObject *parent)
+    : QObject(parent)
+    , launchEnvironment(environment)
+    , hooks(std::move(givenHooks))
+    , tabbing(tabbing)
+    , quit(QuitController::Hooks{[this] { return terminateReplyFromAnyThread(); },
+               [this] { prepareForTerminationFromAnyThread(); },
+               [this](int status) { hooks.exit(status); }},
+          this)
 {
     fillDefaults(hooks);
 }
@@ -100,14 +102,14 @@ void QuillmereAppDelegate::prepareForTerminationFromAnyThread()
 
 void QuillmereAppDelegate::followSingleInstance(SingleInstanceGuard &guard)
 {
-    connect(&guard, &SingleInstanceGuard::reopenRequested, this,
-            &QuillmereAppDelegate::handleReopen);
+    connect(
+        &guard, &SingleInstanceGuard::reopenRequested, this, &QuillmereAppDelegate::handleReopen);
 }
 
 void QuillmereAppDelegate::followTerminationSignals(TerminationSignals &forwarder)
 {
     connect(&forwarder, &TerminationSignals::terminateRequested, this,
-            [this] { quit.terminateWithoutPrompts(); });
+        [this] { quit.terminateWithoutPrompts(); });
 }
 
 void QuillmereAppDelegate::followLastWindowClosed()

@@ -45,7 +45,7 @@ public:
     };
 
     QuillmereAppDelegate(LaunchEnvironment environment, Hooks hooks, WindowTabbingPolicy &tabbing,
-                         QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     const LaunchEnvironment &environment() const { return launchEnvironment; }
     QuitController &quitController() { return quit; }

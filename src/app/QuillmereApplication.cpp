@@ -286,9 +286,8 @@ void QuillmereApplication::presentSaveNamePrompt()
         request.problem = [&coordinator, windowID = *id](const QString &name) {
             return coordinator.saveNameProblem(name, windowID);
         };
-        request.save = [&coordinator, windowID = *id](const QString &name) {
-            return coordinator.saveWindow(windowID, name);
-        };
+        request.save = [&coordinator, windowID = *id](
+                           const QString &name) { return coordinator.saveWindow(windowID, name); };
         request.saveError = [&coordinator, windowID = *id]() -> std::optional<QString> {
             const WindowViewModel *model = coordinator.open().registeredViewModel(windowID);
             return model ? model->saveError() : std::nullopt;

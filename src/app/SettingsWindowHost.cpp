@@ -6,7 +6,8 @@
 #include <QWidget>
 
 SettingsWindowHost::SettingsWindowHost(ContentFactory makeContent, QObject *parent)
-    : QObject(parent), makeContent(std::move(makeContent))
+    : QObject(parent)
+    , makeContent(std::move(makeContent))
 {
 }
 

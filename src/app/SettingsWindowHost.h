@@ -6,7 +6,6 @@
 
 #include <functional>
 
-
 // The settings window: made on first demand, then kept and brought forward by "Settings…".
 // It is always dark, whatever the desktop's appearance.
 class SettingsWindowHost final : public QObject {

@@ -9,9 +9,9 @@
 #include <algorithm>
 
 ShellMenus::ShellMenus(WindowFileCommandHandlers fileHandlers,
-                       ApplicationCommandHandlers application, QAction *checkForUpdatesAction,
-                       QObject *parent)
-    : QObject(parent), file(std::move(fileHandlers))
+    ApplicationCommandHandlers application, QAction *checkForUpdatesAction, QObject *parent)
+    : QObject(parent)
+    , file(std::move(fileHandlers))
 {
     using namespace ShellMenuTexts;
     newWindow = makeAction(ShellMenuTexts::newWindow, file.newWindow);

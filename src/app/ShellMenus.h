@@ -50,7 +50,7 @@ public:
 
     // `checkForUpdates` is the update command's action; the menus take it as it is.
     ShellMenus(WindowFileCommandHandlers file, ApplicationCommandHandlers application,
-               QAction *checkForUpdates, QObject *parent = nullptr);
+        QAction *checkForUpdates, QObject *parent = nullptr);
     ~ShellMenus() override;
 
     // Adds the application menu and the File menu to `menuBar`.

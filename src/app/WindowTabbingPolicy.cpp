@@ -4,7 +4,10 @@
 #include <QWidget>
 #include <QWindow>
 
-WindowTabbingPolicy::WindowTabbingPolicy(QObject *parent) : QObject(parent) {}
+WindowTabbingPolicy::WindowTabbingPolicy(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void WindowTabbingPolicy::installKeyWindowObserver()
 {
@@ -12,7 +15,7 @@ void WindowTabbingPolicy::installKeyWindowObserver()
         return;
     observerInstalled = true;
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-            &WindowTabbingPolicy::keyWindowDidBecomeKey);
+        &WindowTabbingPolicy::keyWindowDidBecomeKey);
 }
 
 void WindowTabbingPolicy::keyWindowDidBecomeKey(QWindow *window)

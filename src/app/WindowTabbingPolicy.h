@@ -21,7 +21,7 @@ public:
     void setKeyWindowHandler(KeyWindowHandler handler) { keyWindowHandler = std::move(handler); }
 
     // Would allow and enable window tabbing; there is none on this platform.
-    void apply() {}
+    void apply() { }
     // Starts following the active window; later calls do nothing.
     void installKeyWindowObserver();
     bool isKeyWindowObserverInstalled() const { return observerInstalled; }

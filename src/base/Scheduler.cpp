@@ -2,7 +2,10 @@
 
 #include <QTimer>
 
-TimerScheduler::TimerScheduler(QObject *parent) : QObject(parent) {}
+TimerScheduler::TimerScheduler(QObject *parent)
+    : QObject(parent)
+{
+}
 
 TimerScheduler::~TimerScheduler()
 {
@@ -10,8 +13,8 @@ TimerScheduler::~TimerScheduler()
         delete timer;
 }
 
-Scheduler::TaskID TimerScheduler::schedule(Duration delay, QObject *context,
-                                           std::function<void()> task)
+Scheduler::TaskID TimerScheduler::schedule(
+    Duration delay, QObject *context, std::function<void()> task)
 {
     const TaskID id = nextID++;
     auto *timer = new QTimer(this);

@@ -58,7 +58,10 @@ public:
     bool operator==(const BaseFilterNavDetail &) const = default;
 
 private:
-    BaseFilterNavDetail(Content content) : detail(std::move(content)) {}
+    BaseFilterNavDetail(Content content)
+        : detail(std::move(content))
+    {
+    }
 
     Content detail;
 };

@@ -56,13 +56,13 @@ FilterDiagnostic narrowingDiagnostic(FilterDiagnosticCode code, FilterFieldKind 
         return make(code, field, FilterDiagnosticSeverity::Info,
             levels
                 ? QStringLiteral(
-                    "These log levels restate the base filter; you can leave them empty.")
+                      "These log levels restate the base filter; you can leave them empty.")
                 : QStringLiteral("This restates the base filter; you can leave the field empty."),
             laneNarrowing);
     case FilterDiagnosticCode::Contradiction:
         return make(code, field, FilterDiagnosticSeverity::Error,
             levels ? QStringLiteral(
-                "These log levels cannot match anything that passes the base filter.")
+                         "These log levels cannot match anything that passes the base filter.")
                    : QStringLiteral("This cannot match anything that passes the base filter."),
             laneNarrowing);
     default:

@@ -19,7 +19,8 @@ std::expected<Predicate, QString> parseLanePredicate(const QString &predicateTex
 
 } // namespace
 
-LanePredicateEvaluator LanePredicateEvaluator::make(const QUuid &laneID, const QString &predicateText)
+LanePredicateEvaluator LanePredicateEvaluator::make(
+    const QUuid &laneID, const QString &predicateText)
 {
     LanePredicateEvaluator evaluator{laneID, predicateText, std::nullopt};
     if (auto parsed = parseLanePredicate(predicateText))
@@ -27,7 +28,8 @@ LanePredicateEvaluator LanePredicateEvaluator::make(const QUuid &laneID, const Q
     return evaluator;
 }
 
-LanePredicateEvaluator::Evaluators LanePredicateEvaluator::makeEvaluators(const QList<LaneModel> &lanes)
+LanePredicateEvaluator::Evaluators LanePredicateEvaluator::makeEvaluators(
+    const QList<LaneModel> &lanes)
 {
     Evaluators result;
     result.evaluators.reserve(lanes.size());
@@ -39,9 +41,9 @@ LanePredicateEvaluator::Evaluators LanePredicateEvaluator::makeEvaluators(const 
         auto parsed = parseLanePredicate(lane.predicate);
         if (!parsed) {
             // Shown on the lane rather than leaving it silently empty.
-            result.errorByLane.insert(lane.id, parsed.error().isEmpty()
-                                                   ? QStringLiteral("Unable to parse the format string.")
-                                                   : parsed.error());
+            result.errorByLane.insert(lane.id,
+                parsed.error().isEmpty() ? QStringLiteral("Unable to parse the format string.")
+                                         : parsed.error());
             continue;
         }
         result.evaluators.append({lane.id, lane.predicate, std::move(*parsed)});
@@ -49,8 +51,8 @@ LanePredicateEvaluator::Evaluators LanePredicateEvaluator::makeEvaluators(const 
     return result;
 }
 
-std::optional<QUuid> LanePredicateEvaluator::evaluate(const LanePredicateEvaluator &evaluator,
-                                                      const LogEvent &entry)
+std::optional<QUuid> LanePredicateEvaluator::evaluate(
+    const LanePredicateEvaluator &evaluator, const LogEvent &entry)
 {
     LogEventPredicateRecord record;
     record.reset(entry);
@@ -59,8 +61,8 @@ std::optional<QUuid> LanePredicateEvaluator::evaluate(const LanePredicateEvaluat
     return std::nullopt;
 }
 
-QList<QUuid> LaneIngestionState::matchingLaneIDs(const QList<LanePredicateEvaluator> &evaluators,
-                                                 const LogEvent &entry)
+QList<QUuid> LaneIngestionState::matchingLaneIDs(
+    const QList<LanePredicateEvaluator> &evaluators, const LogEvent &entry)
 {
     LogEventPredicateRecord record;
     record.reset(entry);
@@ -72,13 +74,15 @@ QList<QUuid> LaneIngestionState::matchingLaneIDs(const QList<LanePredicateEvalua
     return ids;
 }
 
-LaneRetentionLimits LaneIngestionState::retentionLimits(const QList<LaneModel> &lanes, qint64 sessionLimit)
+LaneRetentionLimits LaneIngestionState::retentionLimits(
+    const QList<LaneModel> &lanes, qint64 sessionLimit)
 {
     LaneRetentionLimits limits;
     limits.sessionLimit = sessionLimit;
     limits.laneLimits.reserve(lanes.size());
     for (const LaneModel &lane : lanes)
-        limits.laneLimits.insert(lane.id, LaneModel::normalizedHistoryLimit(lane.retentionHistoryLimit));
+        limits.laneLimits.insert(
+            lane.id, LaneModel::normalizedHistoryLimit(lane.retentionHistoryLimit));
     return limits;
 }
 
@@ -129,9 +133,8 @@ struct IngestScratch {
 } // namespace
 
 void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer &batch,
-                                const QList<LanePredicateEvaluator> &evaluators,
-                                const QHash<QUuid, qint64> &laneLimits, qint64 sessionLimit,
-                                const QSet<QUuid> &skip)
+    const QList<LanePredicateEvaluator> &evaluators, const QHash<QUuid, qint64> &laneLimits,
+    qint64 sessionLimit, const QSet<QUuid> &skip)
 {
     thread_local IngestScratch scratch;
     Released released;
@@ -199,8 +202,8 @@ void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer 
     releaseElsewhere(std::move(released));
 }
 
-LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane,
-                              QString *undecided)
+LogEventBuffer matchingEvents(
+    const LogEventBuffer &events, const LaneModel &lane, QString *undecided)
 {
     if (rawPredicateValidationError(lane.predicate))
         return {};
@@ -225,8 +228,8 @@ LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lan
     return result;
 }
 
-LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane,
-                                  QString *undecided)
+LogEventBuffer refilledLaneBuffer(
+    const LogEventBuffer &sessionBuffer, const LaneModel &lane, QString *undecided)
 {
     LogEventBuffer buffer = matchingEvents(sessionBuffer, lane, undecided);
     trimFront(buffer, LaneModel::normalizedHistoryLimit(lane.retentionHistoryLimit));

@@ -26,14 +26,15 @@ struct LanePredicateEvaluator {
 
     struct Evaluators {
         QList<LanePredicateEvaluator> evaluators; // valid lanes, in lane order
-        QHash<QUuid, QString> errorByLane;        // the validator's message per invalid lane
+        QHash<QUuid, QString> errorByLane; // the validator's message per invalid lane
     };
     // Invalid lanes get an error and no evaluator, so they receive nothing.
     static Evaluators makeEvaluators(const QList<LaneModel> &lanes);
     static LanePredicateEvaluator make(const QUuid &laneID, const QString &predicateText);
 
     // The lane's ID when the entry matches.
-    static std::optional<QUuid> evaluate(const LanePredicateEvaluator &evaluator, const LogEvent &entry);
+    static std::optional<QUuid> evaluate(
+        const LanePredicateEvaluator &evaluator, const LogEvent &entry);
     // The same against a record already set to the entry (the hot path shares one record).
     bool matches(const LogEventPredicateRecord &record) const
     {
@@ -66,8 +67,8 @@ struct LaneIngestionState {
     // The window keeps this many of its most recent entries for refilling edited lanes.
     static constexpr qint64 windowSessionLimit = 32000;
 
-    static QList<QUuid> matchingLaneIDs(const QList<LanePredicateEvaluator> &evaluators,
-                                        const LogEvent &entry);
+    static QList<QUuid> matchingLaneIDs(
+        const QList<LanePredicateEvaluator> &evaluators, const LogEvent &entry);
     // Every lane, paused or not, with its normalised retention limit.
     static LaneRetentionLimits retentionLimits(const QList<LaneModel> &lanes, qint64 sessionLimit);
 
@@ -81,17 +82,16 @@ struct LaneIngestionState {
     // the same result as cutting after every entry, since a buffer is only ever cut when it
     // grows.
     static void ingest(LaneIngestionState &state, const LogEventBuffer &batch,
-                       const QList<LanePredicateEvaluator> &evaluators,
-                       const QHash<QUuid, qint64> &laneLimits, qint64 sessionLimit,
-                       const QSet<QUuid> &skip);
+        const QList<LanePredicateEvaluator> &evaluators, const QHash<QUuid, qint64> &laneLimits,
+        qint64 sessionLimit, const QSet<QUuid> &skip);
 };
 
 // The entries of `events`, in order, that match the lane's predicate; empty for an invalid
 // lane. Used to refill an edited lane from the session buffer. When the predicate cannot be
 // decided for an entry, the result is empty and `undecided` (when given) gets the message.
-LogEventBuffer matchingEvents(const LogEventBuffer &events, const LaneModel &lane,
-                              QString *undecided = nullptr);
+LogEventBuffer matchingEvents(
+    const LogEventBuffer &events, const LaneModel &lane, QString *undecided = nullptr);
 // An edited or duplicated lane's new buffer: its matches in the session buffer, the newest up to
 // its normalised retention limit.
-LogEventBuffer refilledLaneBuffer(const LogEventBuffer &sessionBuffer, const LaneModel &lane,
-                                  QString *undecided = nullptr);
+LogEventBuffer refilledLaneBuffer(
+    const LogEventBuffer &sessionBuffer, const LaneModel &lane, QString *undecided = nullptr);

@@ -123,7 +123,7 @@ qint64 utf8Size(QStringView text)
         else if (c < 0x800)
             bytes += 2;
         else if (QChar::isHighSurrogate(c) && i + 1 < text.size()
-                 && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            && QChar::isLowSurrogate(text[i + 1].unicode())) {
             bytes += 4;
             ++i;
         } else
@@ -207,7 +207,8 @@ PredicateValue LogEventPredicateRecord::value(int slot) const
     case TraceIdentifier: {
         const QStringView trace = traceText(entry->id);
         // The tool writes its own trace IDs as 16 hexadecimal digits.
-        const auto number = trace.size() == 16 ? unsignedNumber(trace, 16) : unsignedNumber(trace, 10);
+        const auto number
+            = trace.size() == 16 ? unsignedNumber(trace, 16) : unsignedNumber(trace, 10);
         return number ? PredicateValue::fromUInt(*number) : PredicateValue::absent();
     }
     case Type:

@@ -6,8 +6,9 @@
 
 // An entry as lane predicates see it: the keys of LogEvent::predicateDictionary() and the log
 // tool's own keys ("process", "composedMessage", "processIdentifier" and the rest), answered
-// straight from the entry's fields with the meaning the tool gives them. A record is reused for entry after entry; the folded texts
-// of the current entry are computed once and shared by every lane evaluated against it.
+// straight from the entry's fields with the meaning the tool gives them. A record is reused for
+// entry after entry; the folded texts of the current entry are computed once and shared by every
+// lane evaluated against it.
 class LogEventPredicateRecord final : public PredicateRecord {
 public:
     LogEventPredicateRecord();

@@ -9,8 +9,8 @@
 // The members of `object` whose keys are not among `known`. A document written by a newer
 // version may carry such members; they are kept and written back, so that saving here never
 // strips what the newer version relies on.
-inline QJsonObject unknownJsonMembers(const QJsonObject &object,
-                                      std::initializer_list<QStringView> known)
+inline QJsonObject unknownJsonMembers(
+    const QJsonObject &object, std::initializer_list<QStringView> known)
 {
     QJsonObject rest;
     for (auto it = object.begin(); it != object.end(); ++it) {

@@ -9,37 +9,77 @@
 namespace {
 
 constexpr std::array<LaneColorPreset, 16> presetOrder = {
-    LaneColorPreset::Blue,   LaneColorPreset::Indigo, LaneColorPreset::Violet,
-    LaneColorPreset::Purple, LaneColorPreset::Cyan,   LaneColorPreset::Teal,
-    LaneColorPreset::Grass,  LaneColorPreset::Green,  LaneColorPreset::Amber,
-    LaneColorPreset::Orange, LaneColorPreset::Tomato, LaneColorPreset::Red,
-    LaneColorPreset::Ruby,   LaneColorPreset::Pink,   LaneColorPreset::Plum,
+    LaneColorPreset::Blue,
+    LaneColorPreset::Indigo,
+    LaneColorPreset::Violet,
+    LaneColorPreset::Purple,
+    LaneColorPreset::Cyan,
+    LaneColorPreset::Teal,
+    LaneColorPreset::Grass,
+    LaneColorPreset::Green,
+    LaneColorPreset::Amber,
+    LaneColorPreset::Orange,
+    LaneColorPreset::Tomato,
+    LaneColorPreset::Red,
+    LaneColorPreset::Ruby,
+    LaneColorPreset::Pink,
+    LaneColorPreset::Plum,
     LaneColorPreset::Slate,
 };
 
 constexpr std::array<const char *, 16> presetNames = {
-    "blue", "indigo", "violet", "purple", "cyan", "teal", "grass", "green",
-    "amber", "orange", "tomato", "red", "ruby", "pink", "plum", "slate",
+    "blue",
+    "indigo",
+    "violet",
+    "purple",
+    "cyan",
+    "teal",
+    "grass",
+    "green",
+    "amber",
+    "orange",
+    "tomato",
+    "red",
+    "ruby",
+    "pink",
+    "plum",
+    "slate",
 };
 
 // The light scales of Radix Colors 3.0.0, in preset order.
 constexpr std::array<LaneColorScale, 16> scales = {{
-    {"#fbfdff", "#f4faff", "#e6f4fe", "#d5efff", "#c2e5ff", "#acd8fc", "#8ec8f6", "#5eb1ef", "#0090ff", "#0588f0", "#0d74ce", "#113264"},
-    {"#fdfdfe", "#f7f9ff", "#edf2fe", "#e1e9ff", "#d2deff", "#c1d0ff", "#abbdf9", "#8da4ef", "#3e63dd", "#3358d4", "#3a5bc7", "#1f2d5c"},
-    {"#fdfcfe", "#faf8ff", "#f4f0fe", "#ebe4ff", "#e1d9ff", "#d4cafe", "#c2b5f5", "#aa99ec", "#6e56cf", "#654dc4", "#6550b9", "#2f265f"},
-    {"#fefcfe", "#fbf7fe", "#f7edfe", "#f2e2fc", "#ead5f9", "#e0c4f4", "#d1afec", "#be93e4", "#8e4ec6", "#8347b9", "#8145b5", "#402060"},
-    {"#fafdfe", "#f2fafb", "#def7f9", "#caf1f6", "#b5e9f0", "#9ddde7", "#7dcedc", "#3db9cf", "#00a2c7", "#0797b9", "#107d98", "#0d3c48"},
-    {"#fafefd", "#f3fbf9", "#e0f8f3", "#ccf3ea", "#b8eae0", "#a1ded2", "#83cdc1", "#53b9ab", "#12a594", "#0d9b8a", "#008573", "#0d3d38"},
-    {"#fbfefb", "#f5fbf5", "#e9f6e9", "#daf1db", "#c9e8ca", "#b2ddb5", "#94ce9a", "#65ba74", "#46a758", "#3e9b4f", "#2a7e3b", "#203c25"},
-    {"#fbfefc", "#f4fbf6", "#e6f6eb", "#d6f1df", "#c4e8d1", "#adddc0", "#8eceaa", "#5bb98b", "#30a46c", "#2b9a66", "#218358", "#193b2d"},
-    {"#fefdfb", "#fefbe9", "#fff7c2", "#ffee9c", "#fbe577", "#f3d673", "#e9c162", "#e2a336", "#ffc53d", "#ffba18", "#ab6400", "#4f3422"},
-    {"#fefcfb", "#fff7ed", "#ffefd6", "#ffdfb5", "#ffd19a", "#ffc182", "#f5ae73", "#ec9455", "#f76b15", "#ef5f00", "#cc4e00", "#582d1d"},
-    {"#fffcfc", "#fff8f7", "#feebe7", "#ffdcd3", "#ffcdc2", "#fdbdaf", "#f5a898", "#ec8e7b", "#e54d2e", "#dd4425", "#d13415", "#5c271f"},
-    {"#fffcfc", "#fff7f7", "#feebec", "#ffdbdc", "#ffcdce", "#fdbdbe", "#f4a9aa", "#eb8e90", "#e5484d", "#dc3e42", "#ce2c31", "#641723"},
-    {"#fffcfd", "#fff7f8", "#feeaed", "#ffdce1", "#ffced6", "#f8bfc8", "#efacb8", "#e592a3", "#e54666", "#dc3b5d", "#ca244d", "#64172b"},
-    {"#fffcfe", "#fef7fb", "#fee9f5", "#fbdcef", "#f6cee7", "#efbfdd", "#e7acd0", "#dd93c2", "#d6409f", "#cf3897", "#c2298a", "#651249"},
-    {"#fefcff", "#fdf7fd", "#fbebfb", "#f7def8", "#f2d1f3", "#e9c2ec", "#deade3", "#cf91d8", "#ab4aba", "#a144af", "#953ea3", "#53195d"},
-    {"#fcfcfd", "#f9f9fb", "#f0f0f3", "#e8e8ec", "#e0e1e6", "#d9d9e0", "#cdced6", "#b9bbc6", "#8b8d98", "#80838d", "#60646c", "#1c2024"},
+    {"#fbfdff", "#f4faff", "#e6f4fe", "#d5efff", "#c2e5ff", "#acd8fc", "#8ec8f6", "#5eb1ef",
+        "#0090ff", "#0588f0", "#0d74ce", "#113264"},
+    {"#fdfdfe", "#f7f9ff", "#edf2fe", "#e1e9ff", "#d2deff", "#c1d0ff", "#abbdf9", "#8da4ef",
+        "#3e63dd", "#3358d4", "#3a5bc7", "#1f2d5c"},
+    {"#fdfcfe", "#faf8ff", "#f4f0fe", "#ebe4ff", "#e1d9ff", "#d4cafe", "#c2b5f5", "#aa99ec",
+        "#6e56cf", "#654dc4", "#6550b9", "#2f265f"},
+    {"#fefcfe", "#fbf7fe", "#f7edfe", "#f2e2fc", "#ead5f9", "#e0c4f4", "#d1afec", "#be93e4",
+        "#8e4ec6", "#8347b9", "#8145b5", "#402060"},
+    {"#fafdfe", "#f2fafb", "#def7f9", "#caf1f6", "#b5e9f0", "#9ddde7", "#7dcedc", "#3db9cf",
+        "#00a2c7", "#0797b9", "#107d98", "#0d3c48"},
+    {"#fafefd", "#f3fbf9", "#e0f8f3", "#ccf3ea", "#b8eae0", "#a1ded2", "#83cdc1", "#53b9ab",
+        "#12a594", "#0d9b8a", "#008573", "#0d3d38"},
+    {"#fbfefb", "#f5fbf5", "#e9f6e9", "#daf1db", "#c9e8ca", "#b2ddb5", "#94ce9a", "#65ba74",
+        "#46a758", "#3e9b4f", "#2a7e3b", "#203c25"},
+    {"#fbfefc", "#f4fbf6", "#e6f6eb", "#d6f1df", "#c4e8d1", "#adddc0", "#8eceaa", "#5bb98b",
+        "#30a46c", "#2b9a66", "#218358", "#193b2d"},
+    {"#fefdfb", "#fefbe9", "#fff7c2", "#ffee9c", "#fbe577", "#f3d673", "#e9c162", "#e2a336",
+        "#ffc53d", "#ffba18", "#ab6400", "#4f3422"},
+    {"#fefcfb", "#fff7ed", "#ffefd6", "#ffdfb5", "#ffd19a", "#ffc182", "#f5ae73", "#ec9455",
+        "#f76b15", "#ef5f00", "#cc4e00", "#582d1d"},
+    {"#fffcfc", "#fff8f7", "#feebe7", "#ffdcd3", "#ffcdc2", "#fdbdaf", "#f5a898", "#ec8e7b",
+        "#e54d2e", "#dd4425", "#d13415", "#5c271f"},
+    {"#fffcfc", "#fff7f7", "#feebec", "#ffdbdc", "#ffcdce", "#fdbdbe", "#f4a9aa", "#eb8e90",
+        "#e5484d", "#dc3e42", "#ce2c31", "#641723"},
+    {"#fffcfd", "#fff7f8", "#feeaed", "#ffdce1", "#ffced6", "#f8bfc8", "#efacb8", "#e592a3",
+        "#e54666", "#dc3b5d", "#ca244d", "#64172b"},
+    {"#fffcfe", "#fef7fb", "#fee9f5", "#fbdcef", "#f6cee7", "#efbfdd", "#e7acd0", "#dd93c2",
+        "#d6409f", "#cf3897", "#c2298a", "#651249"},
+    {"#fefcff", "#fdf7fd", "#fbebfb", "#f7def8", "#f2d1f3", "#e9c2ec", "#deade3", "#cf91d8",
+        "#ab4aba", "#a144af", "#953ea3", "#53195d"},
+    {"#fcfcfd", "#f9f9fb", "#f0f0f3", "#e8e8ec", "#e0e1e6", "#d9d9e0", "#cdced6", "#b9bbc6",
+        "#8b8d98", "#80838d", "#60646c", "#1c2024"},
 }};
 
 const char *laneColorOverride(LaneColorPreset preset)
@@ -240,12 +280,36 @@ RgbBytes rgbBytesFromHSB(HsbComponents hsb)
     double g = 0;
     double b = 0;
     switch (((long long)(i) % 6 + 6) % 6) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
+    case 0:
+        r = v;
+        g = t;
+        b = p;
+        break;
+    case 1:
+        r = q;
+        g = v;
+        b = p;
+        break;
+    case 2:
+        r = p;
+        g = v;
+        b = t;
+        break;
+    case 3:
+        r = p;
+        g = q;
+        b = v;
+        break;
+    case 4:
+        r = t;
+        g = p;
+        b = v;
+        break;
+    default:
+        r = v;
+        g = p;
+        b = q;
+        break;
     }
     return {int(std::round(r * 255)), int(std::round(g * 255)), int(std::round(b * 255))};
 }

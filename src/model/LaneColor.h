@@ -79,7 +79,8 @@ QString mixHex(const QString &a, const QString &b, double amount);
 // Mix in linear light; `weight` is the share of `a`.
 QString mixLinear(const QString &a, const QString &b, double weight);
 // Applies `rule` to saturation and brightness; the hue is kept.
-QString adjustHSB(const QString &hex, const std::function<void(double &saturation, double &brightness)> &rule);
+QString adjustHSB(
+    const QString &hex, const std::function<void(double &saturation, double &brightness)> &rule);
 QString readableDarkForegroundHex(const QString &hex);
 // The display colour of a hex text: sRGB, opaque.
 QColor colorFromHex(const QString &hex);

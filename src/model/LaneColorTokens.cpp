@@ -9,16 +9,26 @@ namespace {
 const char *darkForegroundOverride(LaneColorPreset preset)
 {
     switch (preset) {
-    case LaneColorPreset::Indigo: return "#90c8ff";
-    case LaneColorPreset::Violet: return "#bda1ff";
-    case LaneColorPreset::Purple: return "#9e2eff";
-    case LaneColorPreset::Orange: return "#ff6900";
-    case LaneColorPreset::Tomato: return "#ff5814";
-    case LaneColorPreset::Red: return "#EE2411";
-    case LaneColorPreset::Ruby: return "#ff4f72";
-    case LaneColorPreset::Pink: return "#ff3db8";
-    case LaneColorPreset::Plum: return "#e645ff";
-    default: return nullptr;
+    case LaneColorPreset::Indigo:
+        return "#90c8ff";
+    case LaneColorPreset::Violet:
+        return "#bda1ff";
+    case LaneColorPreset::Purple:
+        return "#9e2eff";
+    case LaneColorPreset::Orange:
+        return "#ff6900";
+    case LaneColorPreset::Tomato:
+        return "#ff5814";
+    case LaneColorPreset::Red:
+        return "#EE2411";
+    case LaneColorPreset::Ruby:
+        return "#ff4f72";
+    case LaneColorPreset::Pink:
+        return "#ff3db8";
+    case LaneColorPreset::Plum:
+        return "#e645ff";
+    default:
+        return nullptr;
     }
 }
 
@@ -30,10 +40,11 @@ QColor withOpacity(QColor color, double opacity)
 
 QString dimmedBackground(const QString &dimmed, double weight)
 {
-    return adjustHSB(mixLinear(dimmed, QStringLiteral("#1e1e1e"), weight), [](double &s, double &b) {
-        s = std::min(s * 0.8, 1.0);
-        b = std::min(b * 1.08, 1.0);
-    });
+    return adjustHSB(
+        mixLinear(dimmed, QStringLiteral("#1e1e1e"), weight), [](double &s, double &b) {
+            s = std::min(s * 0.8, 1.0);
+            b = std::min(b * 1.08, 1.0);
+        });
 }
 
 void darken(double &, double &b)
@@ -64,7 +75,8 @@ LaneColorTokens::LaneColorTokens(LaneColorPreset preset, const QString &hex, Lan
     foreground = colorFromHex(dark ? foregroundHex : adjustHSB(foregroundHex, darken));
     foregroundMuted = withOpacity(foreground, 0.42);
     if (dark) {
-        const QString dimmed = adjustHSB(hex, [](double &, double &b) { b = std::max(b * 0.22, 0.06); });
+        const QString dimmed
+            = adjustHSB(hex, [](double &, double &b) { b = std::max(b * 0.22, 0.06); });
         background = colorFromHex(dimmedBackground(dimmed, 0.72));
         backgroundStrong = colorFromHex(dimmedBackground(dimmed, 0.86));
         border = colorFromHex(mixHex(QStringLiteral("#1e1e1e"), hex, 0.28));
@@ -79,7 +91,8 @@ LaneColorTokens::LaneColorTokens(LaneColorPreset preset, const QString &hex, Lan
     glow = withOpacity(accent, 0.4);
 }
 
-const LaneColorTokens &LaneColorTokens::forLaneColor(const QString &colorHex, LaneColorScheme scheme)
+const LaneColorTokens &LaneColorTokens::forLaneColor(
+    const QString &colorHex, LaneColorScheme scheme)
 {
     static std::map<std::pair<LaneColorPreset, LaneColorScheme>, LaneColorTokens> cache;
     const LaneColorPreset preset = nearestLaneColorPreset(colorHex);

@@ -23,7 +23,8 @@ std::optional<QUuid> uuidFromCanonicalText(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        const bool hex
+            = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
         if (dash ? c != u'-' : !hex)
             return std::nullopt;
     }
@@ -136,8 +137,8 @@ std::expected<LaneModel, QString> LaneModel::fromJson(const QJsonObject &object)
     lane.id = *uuid;
 
     for (auto [key, target] : {std::pair{QStringLiteral("title"), &lane.title},
-                               std::pair{QStringLiteral("predicate"), &lane.predicate},
-                               std::pair{QStringLiteral("colorHex"), &lane.colorHex}}) {
+             std::pair{QStringLiteral("predicate"), &lane.predicate},
+             std::pair{QStringLiteral("colorHex"), &lane.colorHex}}) {
         const auto value = required(object, key);
         if (!value)
             return std::unexpected(value.error());
@@ -164,7 +165,7 @@ std::expected<LaneModel, QString> LaneModel::fromJson(const QJsonObject &object)
     lane.order = *order;
 
     for (auto [key, target] : {std::pair{QStringLiteral("isVisible"), &lane.isVisible},
-                               std::pair{QStringLiteral("isPaused"), &lane.isPaused}}) {
+             std::pair{QStringLiteral("isPaused"), &lane.isPaused}}) {
         const QJsonValue value = object.value(key);
         if (isAbsent(value))
             continue;
@@ -174,7 +175,8 @@ std::expected<LaneModel, QString> LaneModel::fromJson(const QJsonObject &object)
         *target = *flag;
     }
 
-    if (const QJsonValue value = object.value(QStringLiteral("localSearchText")); !isAbsent(value)) {
+    if (const QJsonValue value = object.value(QStringLiteral("localSearchText"));
+        !isAbsent(value)) {
         const auto text = textValue(value, QStringLiteral("localSearchText"));
         if (!text)
             return std::unexpected(text.error());
@@ -198,7 +200,8 @@ std::expected<LaneModel, QString> LaneModel::fromJson(const QJsonObject &object)
             return std::unexpected(mode.error());
         lane.matchMode = *mode;
     }
-    if (const QJsonValue value = object.value(QStringLiteral("timestampFormat")); !isAbsent(value)) {
+    if (const QJsonValue value = object.value(QStringLiteral("timestampFormat"));
+        !isAbsent(value)) {
         auto format = timestampFormatFromJson(value);
         if (!format)
             return std::unexpected(format.error());
@@ -206,7 +209,8 @@ std::expected<LaneModel, QString> LaneModel::fromJson(const QJsonObject &object)
     }
 
     lane.retentionHistoryLimit = 1000;
-    if (const QJsonValue value = object.value(QStringLiteral("retentionHistoryLimit")); !isAbsent(value)) {
+    if (const QJsonValue value = object.value(QStringLiteral("retentionHistoryLimit"));
+        !isAbsent(value)) {
         const auto limit = integerValue(value, QStringLiteral("retentionHistoryLimit"));
         if (!limit)
             return std::unexpected(limit.error());
@@ -214,10 +218,10 @@ std::expected<LaneModel, QString> LaneModel::fromJson(const QJsonObject &object)
     }
     lane.retentionHistoryLimit = normalizedHistoryLimit(lane.retentionHistoryLimit);
 
-    lane.unknownMembers = unknownJsonMembers(
-        object, {u"id", u"title", u"predicate", u"colorHex", u"width", u"order", u"isVisible",
-                 u"localSearchText", u"fieldConfig", u"matchMode", u"timestampFormat",
-                 u"retentionHistoryLimit", u"isPaused"});
+    lane.unknownMembers = unknownJsonMembers(object,
+        {u"id", u"title", u"predicate", u"colorHex", u"width", u"order", u"isVisible",
+            u"localSearchText", u"fieldConfig", u"matchMode", u"timestampFormat",
+            u"retentionHistoryLimit", u"isPaused"});
     lane.syncLocalSearchWithMessageFilter();
     return lane;
 }
@@ -234,7 +238,8 @@ qint64 LaneModel::nearestHistoryLimit(qint64 value)
 {
     // Distances in unsigned arithmetic: no value of the signed range overflows them.
     auto distance = [value](qint64 option) {
-        return value >= option ? quint64(value) - quint64(option) : quint64(option) - quint64(value);
+        return value >= option ? quint64(value) - quint64(option)
+                               : quint64(option) - quint64(value);
     };
     qint64 best = historyLimitOptions.front();
     for (qint64 option : historyLimitOptions) {
@@ -269,7 +274,8 @@ int LaneModel::historyLimitOptionIndex(qint64 value)
 
 qint64 LaneModel::defaultHistoryLimit()
 {
-    const auto stored = UserDefaults::standard().integer(QStringLiteral("quillmere.defaultLaneHistoryLimit"));
+    const auto stored
+        = UserDefaults::standard().integer(QStringLiteral("quillmere.defaultLaneHistoryLimit"));
     return stored ? normalizedHistoryLimit(*stored) : 1000;
 }
 
@@ -314,7 +320,7 @@ QList<LaneModel> LaneModel::defaultLanes()
     return starterLanes({
         {QStringLiteral("All"), LaneColorPreset::Blue, compactFilter(), MatchMode::All},
         {QStringLiteral("Errors & Faults"), LaneColorPreset::Orange,
-         levelsFilter({LogLevel::Error, LogLevel::Fault}), MatchMode::Filtered},
+            levelsFilter({LogLevel::Error, LogLevel::Fault}), MatchMode::Filtered},
     });
 }
 
@@ -322,11 +328,13 @@ QList<LaneModel> LaneModel::networkingLanes()
 {
     return starterLanes({
         {QStringLiteral("All"), LaneColorPreset::Blue, compactFilter(), MatchMode::All},
-        {QStringLiteral("HTTP"), LaneColorPreset::Green, subsystemFilter(QStringLiteral("com.apple.CFNetwork")),
-         MatchMode::Filtered},
+        {QStringLiteral("HTTP"), LaneColorPreset::Green,
+            subsystemFilter(QStringLiteral("com.apple.CFNetwork")), MatchMode::Filtered},
         {QStringLiteral("WIFI"), LaneColorPreset::Purple,
-         subsystemFilter(QStringLiteral("com.apple.wifi or com.apple.WiFiManager")), MatchMode::Filtered},
-        {QStringLiteral("Errors"), LaneColorPreset::Amber, levelsFilter({LogLevel::Error}), MatchMode::Filtered},
+            subsystemFilter(QStringLiteral("com.apple.wifi or com.apple.WiFiManager")),
+            MatchMode::Filtered},
+        {QStringLiteral("Errors"), LaneColorPreset::Amber, levelsFilter({LogLevel::Error}),
+            MatchMode::Filtered},
     });
 }
 

@@ -59,9 +59,8 @@ bool LogArchiveAnchor::operator==(const LogArchiveAnchor &other) const
 }
 
 QString LogArchiveQuery::combinedPredicate(const std::optional<QString> &basePredicate,
-                                           bool baseUsesGlobalLogStream,
-                                           const QString &lanePredicate,
-                                           const std::optional<QString> &searchPredicate)
+    bool baseUsesGlobalLogStream, const QString &lanePredicate,
+    const std::optional<QString> &searchPredicate)
 {
     static const QString truePredicate = QStringLiteral("TRUEPREDICATE");
     static const QString falsePredicate = QStringLiteral("FALSEPREDICATE");

@@ -38,8 +38,14 @@ public:
     enum class Kind { Around, Before, After, End };
 
     static LogArchiveAnchor around(LogArchiveTime date) { return {Kind::Around, date, {}}; }
-    static LogArchiveAnchor before(LogArchiveCursor cursor) { return {Kind::Before, {}, std::move(cursor)}; }
-    static LogArchiveAnchor after(LogArchiveCursor cursor) { return {Kind::After, {}, std::move(cursor)}; }
+    static LogArchiveAnchor before(LogArchiveCursor cursor)
+    {
+        return {Kind::Before, {}, std::move(cursor)};
+    }
+    static LogArchiveAnchor after(LogArchiveCursor cursor)
+    {
+        return {Kind::After, {}, std::move(cursor)};
+    }
     static LogArchiveAnchor end() { return {Kind::End, {}, {}}; }
 
     Kind kind() const { return anchorKind; }
@@ -52,7 +58,9 @@ public:
 
 private:
     LogArchiveAnchor(Kind kind, LogArchiveTime date, LogArchiveCursor cursor)
-        : anchorKind(kind), anchorDate(date), anchorCursor(std::move(cursor))
+        : anchorKind(kind)
+        , anchorDate(date)
+        , anchorCursor(std::move(cursor))
     {
     }
 
@@ -73,15 +81,18 @@ struct LogArchiveQuery {
     // the lane's predicate and the predicate of the lane's search (its message clause), each in
     // parentheses, joined by AND. A lane predicate of exactly "FALSEPREDICATE" gives that alone.
     static QString combinedPredicate(const std::optional<QString> &basePredicate,
-                                     bool baseUsesGlobalLogStream, const QString &lanePredicate,
-                                     const std::optional<QString> &searchPredicate);
+        bool baseUsesGlobalLogStream, const QString &lanePredicate,
+        const std::optional<QString> &searchPredicate);
 };
 
 class LogArchiveError {
 public:
     enum class Kind { QueryFailed, MissingArchive };
 
-    static LogArchiveError queryFailed(QString message) { return {Kind::QueryFailed, std::move(message)}; }
+    static LogArchiveError queryFailed(QString message)
+    {
+        return {Kind::QueryFailed, std::move(message)};
+    }
     static LogArchiveError missingArchive() { return {Kind::MissingArchive, {}}; }
 
     Kind kind() const { return errorKind; }
@@ -93,7 +104,11 @@ public:
     bool operator==(const LogArchiveError &) const = default;
 
 private:
-    LogArchiveError(Kind kind, QString message) : errorKind(kind), errorMessage(std::move(message)) {}
+    LogArchiveError(Kind kind, QString message)
+        : errorKind(kind)
+        , errorMessage(std::move(message))
+    {
+    }
 
     Kind errorKind;
     QString errorMessage;

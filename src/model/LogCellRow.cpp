@@ -5,5 +5,5 @@
 LogCellRow LogCellRow::make(const LogEvent &entry, TimestampFormat format)
 {
     return {entry.id, entry.messageType, entry.eventMessage, ::timestampText(entry, format),
-            entry.sourceLabel()};
+        entry.sourceLabel()};
 }

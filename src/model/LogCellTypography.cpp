@@ -1,6 +1,5 @@
 #include "model/LogCellTypography.h"
 
-
 #include <QFontDatabase>
 #include <QHash>
 
@@ -10,8 +9,13 @@
 namespace {
 
 constexpr std::array<const char *, 7> presetNames = {
-    "systemMonospaced", "jetBrainsMono", "ibmPlexMono", "googleSansCode",
-    "googleSansCodeTuned", "dmSans", "sourceSans3",
+    "systemMonospaced",
+    "jetBrainsMono",
+    "ibmPlexMono",
+    "googleSansCode",
+    "googleSansCodeTuned",
+    "dmSans",
+    "sourceSans3",
 };
 
 // One bundled file: its resource name (":/fonts/<name>.ttf") and nominal weight.
@@ -32,16 +36,22 @@ constexpr std::array<BundledFace, 7> bundledFaces = {{
     {"IBMPlexMono-Regular", {{{"IBMPlexMono-Regular", 400}, {nullptr, 0}, {nullptr, 0}}}},
     {"IBMPlexMono-SemiBold", {{{"IBMPlexMono-SemiBold", 600}, {nullptr, 0}, {nullptr, 0}}}},
     {"GoogleSansCode-Regular",
-     {{{"GoogleSansCode", 400}, {"GoogleSansCode-Light", 300}, {"GoogleSansCode-SemiBold", 600}}}},
+        {{{"GoogleSansCode", 400}, {"GoogleSansCode-Light", 300},
+            {"GoogleSansCode-SemiBold", 600}}}},
     {"DMSans-9ptRegular", {{{"DMSans", 400}, {"DMSans-Light", 300}, {"DMSans-SemiBold", 600}}}},
     {"SourceSans3-Roman",
-     {{{"SourceSans3", 400}, {"SourceSans3-Light", 300}, {"SourceSans3-SemiBold", 600}}}},
+        {{{"SourceSans3", 400}, {"SourceSans3-Light", 300}, {"SourceSans3-SemiBold", 600}}}},
 }};
 
 // The font-file names the presets list; each stands for its file and its weight companions.
 constexpr std::array<const char *, 7> presetFontFiles = {
-    "JetBrainsMono-Regular", "JetBrainsMono-SemiBold", "IBMPlexMono-Regular",
-    "IBMPlexMono-SemiBold", "GoogleSansCode", "DMSans", "SourceSans3",
+    "JetBrainsMono-Regular",
+    "JetBrainsMono-SemiBold",
+    "IBMPlexMono-Regular",
+    "IBMPlexMono-SemiBold",
+    "GoogleSansCode",
+    "DMSans",
+    "SourceSans3",
 };
 
 struct Registered {
@@ -101,11 +111,12 @@ const Registered *registeredRegular(const BundledFace &face)
 
 bool usesMonospacedDesign(LogCellTypographyPreset preset)
 {
-    return preset != LogCellTypographyPreset::DmSans && preset != LogCellTypographyPreset::SourceSans3;
+    return preset != LogCellTypographyPreset::DmSans
+        && preset != LogCellTypographyPreset::SourceSans3;
 }
 
-LogCellFontSpec systemSpec(LogCellFontSpec::Family family, double size,
-                           std::optional<LogFontWeight> weight)
+LogCellFontSpec systemSpec(
+    LogCellFontSpec::Family family, double size, std::optional<LogFontWeight> weight)
 {
     LogCellFontSpec spec;
     spec.family = family;
@@ -157,8 +168,8 @@ double glyphScale(LogCellTypographyPreset preset)
     return preset == LogCellTypographyPreset::GoogleSansCodeTuned ? 1.01 : 1.0;
 }
 
-double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled,
-                double textSizeScale)
+double tracking(
+    LogCellTypographyPreset preset, LogTextStyle style, bool scaled, double textSizeScale)
 {
     if (preset != LogCellTypographyPreset::GoogleSansCodeTuned)
         return 0;
@@ -185,8 +196,7 @@ double preferredPointSize(LogTextStyle style)
 }
 
 LogCellFontSpec fontSpec(LogTextStyle style, std::optional<LogFontWeight> weight, bool scaled,
-                         LogCellTypographyPreset preset, const FaceAvailability &available,
-                         double textSizeScale)
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale)
 {
     const double size = preferredPointSize(style) * (scaled ? textSizeScale : 1.0);
     using Family = LogCellFontSpec::Family;
@@ -227,8 +237,9 @@ LogCellFontSpec fontSpec(LogTextStyle style, std::optional<LogFontWeight> weight
 
     const QString face = *postScriptName(preset);
     if (!available(face, size)) {
-        return systemSpec(usesMonospacedDesign(preset) ? Family::SystemMonospaced : Family::SystemDefault,
-                          size, weight);
+        return systemSpec(
+            usesMonospacedDesign(preset) ? Family::SystemMonospaced : Family::SystemDefault, size,
+            weight);
     }
     LogCellFontSpec spec;
     spec.family = Family::Face;
@@ -238,27 +249,28 @@ LogCellFontSpec fontSpec(LogTextStyle style, std::optional<LogFontWeight> weight
     return spec;
 }
 
-LogCellFontSpec metaFontSpec(LogCellTypographyPreset preset, const FaceAvailability &available,
-                             double textSizeScale)
+LogCellFontSpec metaFontSpec(
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale)
 {
     std::optional<LogFontWeight> weight;
-    if (preset == LogCellTypographyPreset::SystemMonospaced || preset == LogCellTypographyPreset::DmSans
+    if (preset == LogCellTypographyPreset::SystemMonospaced
+        || preset == LogCellTypographyPreset::DmSans
         || preset == LogCellTypographyPreset::SourceSans3)
         weight = LogFontWeight::Light;
     return fontSpec(LogTextStyle::Caption2, weight, true, preset, available, textSizeScale);
 }
 
-LogCellFontSpec bodyFontSpec(LogCellTypographyPreset preset, const FaceAvailability &available,
-                             double textSizeScale)
+LogCellFontSpec bodyFontSpec(
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale)
 {
     return fontSpec(LogTextStyle::Caption, std::nullopt, true, preset, available, textSizeScale);
 }
 
-LogCellFontSpec labelFontSpec(LogCellTypographyPreset preset, const FaceAvailability &available,
-                              double textSizeScale)
+LogCellFontSpec labelFontSpec(
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale)
 {
-    return fontSpec(LogTextStyle::Caption, LogFontWeight::SemiBold, false, preset, available,
-                    textSizeScale);
+    return fontSpec(
+        LogTextStyle::Caption, LogFontWeight::SemiBold, false, preset, available, textSizeScale);
 }
 
 bool isBundledFaceLoadable(QStringView faceName, double)
@@ -295,8 +307,8 @@ QFont toQFont(const LogCellFontSpec &spec)
             // No static file of that weight: the regular face, with the weight applied when
             // one was asked for (the tuned preset keeps the plain face).
             font = QFont(regular->family);
-            font.setWeight(QFont::Weight(spec.weight && !spec.weightAxis ? weightValue(*spec.weight)
-                                                                          : regular->weight));
+            font.setWeight(QFont::Weight(
+                spec.weight && !spec.weightAxis ? weightValue(*spec.weight) : regular->weight));
         } else {
             font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         }
@@ -312,15 +324,15 @@ QFont toQFont(const LogCellFontSpec &spec)
 }
 
 QFont font(LogTextStyle style, std::optional<LogFontWeight> weight, bool scaled,
-           LogCellTypographyPreset preset, double textSizeScale)
+    LogCellTypographyPreset preset, double textSizeScale)
 {
     return toQFont(fontSpec(style, weight, scaled, preset, isBundledFaceLoadable, textSizeScale));
 }
 
 QFont tunedVariableFont(LogTextStyle style, bool scaled, int weightAxisValue, double textSizeScale)
 {
-    LogCellFontSpec spec = fontSpec(style, std::nullopt, scaled, LogCellTypographyPreset::GoogleSansCodeTuned,
-                                    isBundledFaceLoadable, textSizeScale);
+    LogCellFontSpec spec = fontSpec(style, std::nullopt, scaled,
+        LogCellTypographyPreset::GoogleSansCodeTuned, isBundledFaceLoadable, textSizeScale);
     if (spec.family == LogCellFontSpec::Family::Face)
         spec.weightAxis = weightAxisValue;
     return toQFont(spec);
@@ -358,8 +370,10 @@ void registerBundledFonts()
             }
         }
         for (const QString &resource : resources) {
-            const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(resource));
-            const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+            const int id
+                = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(resource));
+            const QStringList families
+                = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
             if (families.isEmpty()) {
                 state.report.missing << resource;
                 continue;
@@ -385,8 +399,7 @@ const FontRegistration &bundledFontRegistration()
 } // namespace LogCellTypography
 
 std::optional<double> LaneScrollGeometry::thumbCenter(const LaneScrollGeometry &geometry,
-                                                      std::optional<double> trackLength,
-                                                      double thumbLength, double endInset)
+    std::optional<double> trackLength, double thumbLength, double endInset)
 {
     if (geometry.contentHeight <= geometry.containerHeight + 0.5)
         return std::nullopt;

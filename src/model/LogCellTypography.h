@@ -23,7 +23,7 @@ enum class LogCellTypographyPreset {
 
 inline constexpr std::array<LogCellTypographyPreset, 7> allLogCellTypographyPresets{
     LogCellTypographyPreset::SystemMonospaced, LogCellTypographyPreset::JetBrainsMono,
-    LogCellTypographyPreset::IbmPlexMono,      LogCellTypographyPreset::GoogleSansCode,
+    LogCellTypographyPreset::IbmPlexMono, LogCellTypographyPreset::GoogleSansCode,
     LogCellTypographyPreset::GoogleSansCodeTuned, LogCellTypographyPreset::DmSans,
     LogCellTypographyPreset::SourceSans3};
 
@@ -61,8 +61,8 @@ std::optional<QString> postScriptName(LogCellTypographyPreset preset);
 double glyphScale(LogCellTypographyPreset preset);
 // Letter tracking in logical pixels: 0.01 of the style's size for the tuned preset (times the
 // text-size factor when `scaled`, as the rows do; the detail drawer passes false), else 0.
-double tracking(LogCellTypographyPreset preset, LogTextStyle style, bool scaled,
-                double textSizeScale);
+double tracking(
+    LogCellTypographyPreset preset, LogTextStyle style, bool scaled, double textSizeScale);
 
 double preferredPointSize(LogTextStyle style);
 // Sizes throughout are logical pixels, fractions kept.
@@ -73,20 +73,19 @@ using FaceAvailability = std::function<bool(QStringView faceName, double size)>;
 
 // The choice rules: tuned preset, system font, semibold faces with their fallback, other faces.
 LogCellFontSpec fontSpec(LogTextStyle style, std::optional<LogFontWeight> weight, bool scaled,
-                         LogCellTypographyPreset preset, const FaceAvailability &available,
-                         double textSizeScale);
-LogCellFontSpec metaFontSpec(LogCellTypographyPreset preset, const FaceAvailability &available,
-                             double textSizeScale);
-LogCellFontSpec bodyFontSpec(LogCellTypographyPreset preset, const FaceAvailability &available,
-                             double textSizeScale);
-LogCellFontSpec labelFontSpec(LogCellTypographyPreset preset, const FaceAvailability &available,
-                              double textSizeScale);
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale);
+LogCellFontSpec metaFontSpec(
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale);
+LogCellFontSpec bodyFontSpec(
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale);
+LogCellFontSpec labelFontSpec(
+    LogCellTypographyPreset preset, const FaceAvailability &available, double textSizeScale);
 
 // The fonts themselves, with the bundled faces as registered and the given text-size factor
 // (0.9, 1.0 or 1.15, as the settings read it). The glyph scale is applied as the font's
 // stretch; tracking is left to the caller (it differs between rows and the drawer).
 QFont font(LogTextStyle style, std::optional<LogFontWeight> weight, bool scaled,
-           LogCellTypographyPreset preset, double textSizeScale);
+    LogCellTypographyPreset preset, double textSizeScale);
 QFont tunedVariableFont(LogTextStyle style, bool scaled, int weightAxisValue, double textSizeScale);
 QFont metaFont(LogCellTypographyPreset preset, double textSizeScale);
 QFont bodyFont(LogCellTypographyPreset preset, double textSizeScale);
@@ -101,7 +100,7 @@ bool isBundledFaceLoadable(QStringView faceName, double size = 0);
 void registerBundledFonts();
 
 struct FontRegistration {
-    QStringList loaded;  // resource names, e.g. "GoogleSansCode-SemiBold"
+    QStringList loaded; // resource names, e.g. "GoogleSansCode-SemiBold"
     QStringList missing; // not bundled, or refused by the font system
 };
 // What the registration could load; empty before registerBundledFonts ran.
@@ -120,6 +119,5 @@ struct LaneScrollGeometry {
     // Centre of the thumb along a track (the container when no track length is given), or
     // nothing when the content fits or the thumb does not.
     static std::optional<double> thumbCenter(const LaneScrollGeometry &geometry,
-                                             std::optional<double> trackLength,
-                                             double thumbLength, double endInset);
+        std::optional<double> trackLength, double thumbLength, double endInset);
 };

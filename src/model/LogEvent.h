@@ -63,7 +63,7 @@ struct LogEvent {
     static std::optional<LogEvent> fromNdjsonLine(QStringView line);
     // Bytes as read from a pipe (a template so that text literals stay unambiguous).
     template <typename Bytes>
-    requires std::same_as<Bytes, QByteArray> || std::same_as<Bytes, QByteArrayView>
+        requires std::same_as<Bytes, QByteArray> || std::same_as<Bytes, QByteArrayView>
     static std::optional<LogEvent> fromNdjsonLine(const Bytes &line)
     {
         return fromNdjsonLine(std::string_view(line.data(), static_cast<std::size_t>(line.size())));

@@ -33,7 +33,10 @@ class AppSettings;
 // The application's one settings object, as a session reads it.
 class AppSessionSettings final : public SessionSettings {
 public:
-    explicit AppSessionSettings(const AppSettings &settings) : settings(settings) {}
+    explicit AppSessionSettings(const AppSettings &settings)
+        : settings(settings)
+    {
+    }
     bool promptIfSimulatorDisconnects() const override;
 
 private:

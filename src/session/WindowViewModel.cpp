@@ -1,9 +1,9 @@
 #include "session/WindowViewModel.h"
 
 #include "filter/PredicateText.h"
-#include "storage/WindowNames.h"
 #include "sources/ChildProcess.h"
 #include "sources/ToolPaths.h"
+#include "storage/WindowNames.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -16,10 +16,12 @@ const QString disableStreamingVariable = QStringLiteral("QUILLMERE_DISABLE_STREA
 } // namespace
 
 WindowViewModel::WindowViewModel(const WindowState &document, Services s, QObject *parent)
-    : QObject(parent), services(std::move(s)), pager(services.archiveReader)
+    : QObject(parent)
+    , services(std::move(s))
+    , pager(services.archiveReader)
 {
     Q_ASSERT(services.store && services.logStreamer && services.scheduler && services.settings
-             && services.environment);
+        && services.environment);
     if (!services.simulatorRunnerPath)
         services.simulatorRunnerPath = [] { return ToolPaths::simulatorRunner(); };
 
@@ -53,8 +55,7 @@ const WindowViewModel::LaneSession *WindowViewModel::findLaneSession(const QUuid
     return found == lanes.cend() ? nullptr : &*found;
 }
 
-template <typename T, typename Pick>
-QHash<QUuid, T> WindowViewModel::gatherLanes(Pick pick) const
+template <typename T, typename Pick> QHash<QUuid, T> WindowViewModel::gatherLanes(Pick pick) const
 {
     QHash<QUuid, T> gathered;
     for (auto it = lanes.cbegin(); it != lanes.cend(); ++it) {
@@ -259,8 +260,8 @@ void WindowViewModel::documentEdited(const QList<LaneModel> &before)
 {
     emit documentChanged();
     for (const LaneModel &lane : std::as_const(doc.lanes)) {
-        const auto old = std::find_if(before.cbegin(), before.cend(),
-                                      [&](const LaneModel &l) { return l.id == lane.id; });
+        const auto old = std::find_if(
+            before.cbegin(), before.cend(), [&](const LaneModel &l) { return l.id == lane.id; });
         if (old != before.cend() && !(*old == lane))
             laneFieldsEdited(lane.id);
     }
@@ -325,8 +326,8 @@ void WindowViewModel::rebuildEvaluators()
         ids.insert(it.key());
     for (const QUuid &id : std::as_const(ids)) {
         const auto error = built.errorByLane.constFind(id);
-        std::optional<QString> value =
-            error == built.errorByLane.cend() ? std::nullopt : std::optional(*error);
+        std::optional<QString> value
+            = error == built.errorByLane.cend() ? std::nullopt : std::optional(*error);
         const LaneSession *record = findLaneSession(id);
         if (value == (record ? record->predicateError : std::optional<QString>()))
             continue;
@@ -500,8 +501,8 @@ void WindowViewModel::clearBuffers(BufferClearing reason)
 void WindowViewModel::setWindowFrame(double x, double y, double width, double height)
 {
     // std::round takes halves away from zero, as stored frames require.
-    const WindowFrameCodable frame{std::round(x), std::round(y), std::round(width),
-                                   std::round(height)};
+    const WindowFrameCodable frame{
+        std::round(x), std::round(y), std::round(width), std::round(height)};
     if (doc.windowFrame && *doc.windowFrame == frame)
         return;
     doc.windowFrame = frame;
@@ -513,7 +514,7 @@ QList<LaneModel> WindowViewModel::lanesInOrder() const
 {
     QList<LaneModel> lanes = doc.lanes;
     std::stable_sort(lanes.begin(), lanes.end(),
-                     [](const LaneModel &a, const LaneModel &b) { return a.order < b.order; });
+        [](const LaneModel &a, const LaneModel &b) { return a.order < b.order; });
     return lanes;
 }
 
@@ -644,9 +645,8 @@ void WindowViewModel::startStreaming()
     // what the runner does, so it is reported like a launch that could not happen.
     if (simulator && doc.simulatorDeviceID->startsWith(u'-')) {
         setStreamError(LogStreamError::launchFailed(
-                           QStringLiteral("invalid simulator device ID \"%1\"")
-                               .arg(*doc.simulatorDeviceID))
-                           .description());
+            QStringLiteral("invalid simulator device ID \"%1\"").arg(*doc.simulatorDeviceID))
+                .description());
         return;
     }
 
@@ -656,12 +656,12 @@ void WindowViewModel::startStreaming()
     // The predicate goes to the log tool as one argument, which the system limits in length.
     if (predicate && predicate->toUtf8().size() >= maximumArgumentBytes()) {
         setStreamError(LogStreamError::launchFailed(
-                           QStringLiteral("the base filter is too long to pass to the log tool "
-                                          "(%1 bytes; the system passes at most %2 bytes in one "
-                                          "argument)")
-                               .arg(predicate->toUtf8().size())
-                               .arg(maximumArgumentBytes() - 1))
-                           .description());
+            QStringLiteral("the base filter is too long to pass to the log tool "
+                           "(%1 bytes; the system passes at most %2 bytes in one "
+                           "argument)")
+                .arg(predicate->toUtf8().size())
+                .arg(maximumArgumentBytes() - 1))
+                .description());
         return;
     }
 
@@ -683,14 +683,14 @@ void WindowViewModel::startStreaming()
             Qt::QueuedConnection);
     });
 
-    const LogStreamLevel level =
-        logStreamLevelFromRawValue(doc.streamLevel).value_or(LogStreamLevel::Debug);
+    const LogStreamLevel level
+        = logStreamLevelFromRawValue(doc.streamLevel).value_or(LogStreamLevel::Debug);
 
     std::unique_ptr<LogLineStream> stream;
     if (simulator) {
         const QString &device = *doc.simulatorDeviceID;
-        QStringList arguments{QStringLiteral("simctl"), QStringLiteral("spawn"), device,
-                              QStringLiteral("log")};
+        QStringList arguments{
+            QStringLiteral("simctl"), QStringLiteral("spawn"), device, QStringLiteral("log")};
         arguments += LogStreamProcess::streamArguments(level, predicate);
         stream = services.logStreamer->processStream(services.simulatorRunnerPath(), arguments);
     } else {
@@ -704,11 +704,11 @@ void WindowViewModel::startStreaming()
     consumeStream = std::move(stream);
     if (consumeStream) {
         connect(consumeStream.get(), &LogLineStream::linesReceived, this,
-                [this, generation](const LogLines &lines) {
-                    // Lines that a stop or a newer start overtook are dropped.
-                    if (generation == streamGen)
-                        consumeLines(lines);
-                });
+            [this, generation](const LogLines &lines) {
+                // Lines that a stop or a newer start overtook are dropped.
+                if (generation == streamGen)
+                    consumeLines(lines);
+            });
     }
 }
 
@@ -753,8 +753,7 @@ void WindowViewModel::handleStreamTermination(const LogStreamResult &result)
     setStreamStopRequested(false);
     // A simulator stream that ran and ended is a disconnection (the device went away); one that
     // could not even be launched is an error the user must see.
-    const bool launchFailed =
-        !result && result.error().kind == LogStreamError::Kind::launchFailed;
+    const bool launchFailed = !result && result.error().kind == LogStreamError::Kind::launchFailed;
     if (doc.logSource == SessionLogSource::simulatorStub && !wasStopRequested && !launchFailed) {
         setSimulatorDisconnected(true);
         setSimulatorDisconnectPrompt(services.settings->promptIfSimulatorDisconnects());
@@ -870,8 +869,8 @@ void WindowViewModel::cancelFlushTask()
     flushTask.reset();
     // A cancelled flush still drains what is queued, right away rather than after its delay.
     if (!owedDrain) {
-        owedDrain = services.scheduler->schedule(Scheduler::Duration::zero(), this,
-                                                 [this] { drainAfterCancel(); });
+        owedDrain = services.scheduler->schedule(
+            Scheduler::Duration::zero(), this, [this] { drainAfterCancel(); });
     }
 }
 
@@ -915,8 +914,8 @@ void WindowViewModel::ingestAndApply(const Events &batch)
     // can reset, clear or edit them between taking the batch and applying the result.
     const LaneRetentionLimits limits = LaneIngestionState::retentionLimits(doc.lanes, sessionLimit);
     LaneIngestionState state{std::move(sessionBuffer), std::move(buffers), {}};
-    LaneIngestionState::ingest(state, batch, laneEvaluators, limits.laneLimits,
-                               limits.sessionLimit, pausedLaneIDs());
+    LaneIngestionState::ingest(
+        state, batch, laneEvaluators, limits.laneLimits, limits.sessionLimit, pausedLaneIDs());
     sessionBuffer = std::move(state.sessionBuffer);
     for (auto it = state.laneBuffers.begin(); it != state.laneBuffers.end(); ++it) {
         LaneSession &lane = laneSession(it.key());
@@ -956,8 +955,8 @@ void WindowViewModel::ingestAndApply(const Events &batch)
         }
         const QUuid laneID = it.key();
         // Rows first, so that a view told of the new entries finds its rows current.
-        const RowsDelta delta = advanceDisplayCache(*it, old.count, old.last, trimmed, appended,
-                                                    memo);
+        const RowsDelta delta
+            = advanceDisplayCache(*it, old.count, old.last, trimmed, appended, memo);
         LaneChanges what = LaneChange::Entries;
         if (it->followsLive) {
             it->scrollToLiveToken = it->scrollToLiveToken.value_or(0) + 1;
@@ -973,23 +972,20 @@ void WindowViewModel::ingestAndApply(const Events &batch)
 }
 
 WindowViewModel::RowsDelta WindowViewModel::advanceDisplayCache(LaneSession &lane,
-                                                                qsizetype oldCount,
-                                                                const LogEventPtr &oldLast,
-                                                                qsizetype trimmed,
-                                                                qsizetype appended,
-                                                                RowMemo &memo)
+    qsizetype oldCount, const LogEventPtr &oldLast, qsizetype trimmed, qsizetype appended,
+    RowMemo &memo)
 {
     std::optional<LaneDisplayCache> &cache = lane.display;
-    const std::optional<QString> oldLastID =
-        oldLast ? std::optional<QString>(oldLast->id) : std::nullopt;
+    const std::optional<QString> oldLastID
+        = oldLast ? std::optional<QString>(oldLast->id) : std::nullopt;
     if (!cache || cache->key.bufferCount != oldCount || cache->key.bufferLastID != oldLastID) {
         cache.reset();
         return RowsDelta::whole();
     }
     const Events &list = lane.buffer;
     cache->base += trimmed;
-    const auto firstKept =
-        std::lower_bound(cache->positions.cbegin(), cache->positions.cend(), cache->base);
+    const auto firstKept
+        = std::lower_bound(cache->positions.cbegin(), cache->positions.cend(), cache->base);
     const qsizetype removed = firstKept - cache->positions.cbegin();
     cache->events.remove(0, removed);
     cache->rows.remove(0, removed);
@@ -1011,8 +1007,8 @@ WindowViewModel::RowsDelta WindowViewModel::advanceDisplayCache(LaneSession &lan
     return {.removedFromFront = removed, .appended = cache->events.size() - before};
 }
 
-const LogCellRow &WindowViewModel::RowMemo::row(qsizetype &cursor, const LogEventPtr &event,
-                                                TimestampFormat format)
+const LogCellRow &WindowViewModel::RowMemo::row(
+    qsizetype &cursor, const LogEventPtr &event, TimestampFormat format)
 {
     while (cursor < batch.size() && batch.at(cursor) != event)
         ++cursor;
@@ -1067,8 +1063,8 @@ WindowViewModel::LaneDisplayCacheKey WindowViewModel::displayCacheKey(const Lane
     std::optional<QString> lastID;
     if (count > 0)
         lastID = record->buffer.constLast()->id;
-    return {lane.predicate, lane.isPaused, lane.localSearchText,
-            lane.timestampFormat, count, lastID};
+    return {
+        lane.predicate, lane.isPaused, lane.localSearchText, lane.timestampFormat, count, lastID};
 }
 
 WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &lane) const
@@ -1140,5 +1136,5 @@ bool WindowViewModel::hasAnyEvents() const
     if (!isArchive())
         return !sessionBuffer.isEmpty();
     return std::any_of(lanes.cbegin(), lanes.cend(),
-                       [](const LaneSession &lane) { return !lane.buffer.isEmpty(); });
+        [](const LaneSession &lane) { return !lane.buffer.isEmpty(); });
 }

@@ -223,8 +223,8 @@ public:
     QSet<QString> selectedEventIDs(const QUuid &laneID) const;
     void setSelectedEventIDs(const QSet<QString> &ids, const QUuid &laneID);
     bool isSelectionInLane(const QUuid &laneID) const;
-    std::optional<SelectedDetail> selectedDetail(const QUuid &laneID,
-                                                 const std::optional<QString> &eventID = {}) const;
+    std::optional<SelectedDetail> selectedDetail(
+        const QUuid &laneID, const std::optional<QString> &eventID = {}) const;
     void copySelectedLog();
     void setLaneWidth(const QUuid &laneID, double width);
     void toggleLaneVisibility(const QUuid &laneID);
@@ -251,10 +251,10 @@ public:
     void trimLane(const QUuid &laneID);
 
     // --- base filter ---
-    static inline const QString confirmGlobalStreamText =
-        QStringLiteral("Confirm using the global log stream.");
-    static inline const QString narrowStreamText =
-        QStringLiteral("Add at least one filter to narrow the log stream.");
+    static inline const QString confirmGlobalStreamText
+        = QStringLiteral("Confirm using the global log stream.");
+    static inline const QString narrowStreamText
+        = QStringLiteral("Add at least one filter to narrow the log stream.");
     // Stores a new base filter and restarts the stream or reloads the archive lanes with it; the
     // message says why it was refused, and then nothing changed.
     std::optional<QString> applyBaseFilter(const FieldConfig &edited, bool allowUnfiltered);
@@ -266,15 +266,15 @@ public:
     bool isArchiveMissing() const;
     LogArchiveAnchor archiveAnchor(const QUuid &laneID) const;
     void loadArchivePage(const QUuid &laneID, const LogArchiveAnchor &anchor,
-                         LaneArchiveLoadKind kind, qint64 pageLimit, qint64 totalLimit);
+        LaneArchiveLoadKind kind, qint64 pageLimit, qint64 totalLimit);
     void mergeArchivePage(const QUuid &laneID, const Events &page, const LogArchiveAnchor &anchor,
-                          LaneArchiveLoadKind kind, qint64 totalLimit, qint64 pageLimit);
+        LaneArchiveLoadKind kind, qint64 totalLimit, qint64 pageLimit);
     void pinLaneScroll(const QUuid &laneID, const QString &eventID);
-    void recordArchiveScrollPosition(const QUuid &laneID, const std::optional<QString> &eventID,
-                                     bool atTail);
+    void recordArchiveScrollPosition(
+        const QUuid &laneID, const std::optional<QString> &eventID, bool atTail);
     void confirmTailPinned(const QUuid &laneID);
-    void loadArchivePageAtEdge(const QUuid &laneID, double offset, double contentHeight,
-                               double viewportHeight);
+    void loadArchivePageAtEdge(
+        const QUuid &laneID, double offset, double contentHeight, double viewportHeight);
     // The lane's search text; an archive window reloads the lane once typing pauses.
     void setLocalSearchText(const QUuid &laneID, const QString &text);
     void scheduleArchiveSearch(const QUuid &laneID);
@@ -360,12 +360,10 @@ private:
     // The lane's record, made when it has none.
     LaneSession &laneSession(const QUuid &laneID);
     const LaneSession *findLaneSession(const QUuid &laneID) const;
-    template <typename T, typename Pick>
-    QHash<QUuid, T> gatherLanes(Pick pick) const;
+    template <typename T, typename Pick> QHash<QUuid, T> gatherLanes(Pick pick) const;
     QSet<QUuid> lanesWhere(bool (*test)(const LaneSession &)) const;
 
-    template <typename T>
-    void assign(T &member, T value, void (WindowViewModel::*changed)());
+    template <typename T> void assign(T &member, T value, void (WindowViewModel::*changed)());
     void setStreamError(std::optional<QString> value);
     void setSaveError(std::optional<QString> value);
     void setIsStreaming(bool value);
@@ -410,8 +408,7 @@ private:
     bool archiveExists() const;
     void setArchiveMissing();
     void archivePageFinished(const QUuid &laneID, quint64 generation,
-                             const LogArchivePageResult &result,
-                             const WindowArchivePager::Request &request);
+        const LogArchivePageResult &result, const WindowArchivePager::Request &request);
     void archiveSearchTask(const QUuid &laneID);
     void cancelPageRead(const QUuid &laneID);
     void setLaneBuffer(const QUuid &laneID, Events events);
@@ -433,16 +430,18 @@ private:
     // several lanes take gets its row made once. A lane's new entries are a subsequence of the
     // batch, so each lane finds them by walking the batch once.
     struct RowMemo {
-        explicit RowMemo(const Events &batch) : batch(batch) {}
+        explicit RowMemo(const Events &batch)
+            : batch(batch)
+        {
+        }
         const LogCellRow &row(qsizetype &cursor, const LogEventPtr &event, TimestampFormat format);
 
         const Events &batch;
         std::array<QList<std::optional<LogCellRow>>, 3> rows;
         LogCellRow spare;
     };
-    RowsDelta advanceDisplayCache(LaneSession &lane, qsizetype oldCount,
-                                  const LogEventPtr &oldLast, qsizetype trimmed,
-                                  qsizetype appended, RowMemo &memo);
+    RowsDelta advanceDisplayCache(LaneSession &lane, qsizetype oldCount, const LogEventPtr &oldLast,
+        qsizetype trimmed, qsizetype appended, RowMemo &memo);
     void consumeLines(const LogLines &lines);
     void deliverStreamTermination(quint64 generation, const LogStreamResult &result);
     void handleStreamTermination(const LogStreamResult &result);

@@ -9,7 +9,7 @@
 bool WindowViewModel::archiveExists() const
 {
     return doc.logArchivePath && !doc.logArchivePath->isEmpty()
-           && QFileInfo::exists(*doc.logArchivePath);
+        && QFileInfo::exists(*doc.logArchivePath);
 }
 
 void WindowViewModel::setArchiveMissing()
@@ -39,8 +39,8 @@ void WindowViewModel::setLoading(const QUuid &laneID, std::optional<LaneArchiveL
     emit laneChanged(laneID, LaneChange::Loading);
 }
 
-void WindowViewModel::setEdges(const QUuid &laneID, std::optional<bool> start,
-                               std::optional<bool> end)
+void WindowViewModel::setEdges(
+    const QUuid &laneID, std::optional<bool> start, std::optional<bool> end)
 {
     LaneArchiveCursor &cursor = laneSession(laneID).archive;
     bool moved = false;
@@ -65,8 +65,8 @@ void WindowViewModel::reloadNewestArchivePage(const QUuid &laneID)
 void WindowViewModel::reloadArchivePageNearView(const QUuid &laneID)
 {
     if (const LaneModel *lane = laneWithID(laneID))
-        loadArchivePage(laneID,
-                        WindowArchivePager::pageNearView(*lane, laneSession(laneID).archive));
+        loadArchivePage(
+            laneID, WindowArchivePager::pageNearView(*lane, laneSession(laneID).archive));
 }
 
 void WindowViewModel::loadArchiveForAllLanes()
@@ -79,8 +79,7 @@ void WindowViewModel::loadArchiveForAllLanes()
     }
     const QList<LaneModel> documentLanes = doc.lanes;
     for (const LaneModel &lane : documentLanes) {
-        if (const LaneSession *record = findLaneSession(lane.id);
-            record
+        if (const LaneSession *record = findLaneSession(lane.id); record
             && (record->archive.cleared || !record->buffer.isEmpty() || record->archive.loading))
             continue;
         reloadNewestArchivePage(lane.id);
@@ -105,14 +104,13 @@ LogArchiveAnchor WindowViewModel::archiveAnchor(const QUuid &laneID) const
 }
 
 void WindowViewModel::loadArchivePage(const QUuid &laneID, const LogArchiveAnchor &anchor,
-                                      LaneArchiveLoadKind kind, qint64 pageLimit,
-                                      qint64 totalLimit)
+    LaneArchiveLoadKind kind, qint64 pageLimit, qint64 totalLimit)
 {
     loadArchivePage(laneID, WindowArchivePager::Request{anchor, kind, pageLimit, totalLimit});
 }
 
-void WindowViewModel::loadArchivePage(const QUuid &laneID,
-                                      const WindowArchivePager::Request &request)
+void WindowViewModel::loadArchivePage(
+    const QUuid &laneID, const WindowArchivePager::Request &request)
 {
     if (!isArchive() || closed)
         return;
@@ -130,15 +128,14 @@ void WindowViewModel::loadArchivePage(const QUuid &laneID,
     // The read answers on this object's thread; a superseded or cancelled read is dropped by
     // the pager, so an old page never lands in a lane that moved on.
     pager.start(laneSession(laneID).archive, *doc.logArchivePath, query, this,
-                [this, laneID, request](quint64 generation, const LogArchivePageResult &result) {
-                    archivePageFinished(laneID, generation, result, request);
-                });
+        [this, laneID, request](quint64 generation, const LogArchivePageResult &result) {
+            archivePageFinished(laneID, generation, result, request);
+        });
     setLoading(laneID, request.kind);
 }
 
 void WindowViewModel::archivePageFinished(const QUuid &laneID, quint64 generation,
-                                          const LogArchivePageResult &result,
-                                          const WindowArchivePager::Request &request)
+    const LogArchivePageResult &result, const WindowArchivePager::Request &request)
 {
     const auto lane = lanes.find(laneID);
     if (isCancellation(result) || lane == lanes.end()
@@ -150,13 +147,12 @@ void WindowViewModel::archivePageFinished(const QUuid &laneID, quint64 generatio
         setLoading(laneID, std::nullopt);
         return;
     }
-    mergeArchivePage(laneID, *result, request.anchor, request.kind, request.totalLimit,
-                     request.pageLimit);
+    mergeArchivePage(
+        laneID, *result, request.anchor, request.kind, request.totalLimit, request.pageLimit);
 }
 
 void WindowViewModel::mergeArchivePage(const QUuid &laneID, const Events &page,
-                                       const LogArchiveAnchor &anchor, LaneArchiveLoadKind kind,
-                                       qint64 totalLimit, qint64 pageLimit)
+    const LogArchiveAnchor &anchor, LaneArchiveLoadKind kind, qint64 totalLimit, qint64 pageLimit)
 {
     setLoading(laneID, std::nullopt);
     setStreamError(std::nullopt);
@@ -176,20 +172,18 @@ void WindowViewModel::mergeArchivePage(const QUuid &laneID, const Events &page,
     spliceLaneBuffer(laneID, merged);
 }
 
-void WindowViewModel::spliceLaneBuffer(const QUuid &laneID,
-                                       const WindowArchivePager::Merged &merged)
+void WindowViewModel::spliceLaneBuffer(
+    const QUuid &laneID, const WindowArchivePager::Merged &merged)
 {
     LaneSession &lane = laneSession(laneID);
-    const bool unchanged =
-        lane.hasBuffer
-        && (merged.replaced ? std::equal(merged.entries.cbegin(), merged.entries.cend(),
-                                         lane.buffer.cbegin(), lane.buffer.cend(),
-                                         [](const LogEventPtr &a, const LogEventPtr &b) {
-                                             return a == b || *a == *b;
-                                         })
-                            : merged.removedFromFront + merged.removedFromBack + merged.prepended
-                                      + merged.appended
-                                  == 0);
+    const bool unchanged = lane.hasBuffer
+        && (merged.replaced
+                ? std::equal(merged.entries.cbegin(), merged.entries.cend(), lane.buffer.cbegin(),
+                      lane.buffer.cend(),
+                      [](const LogEventPtr &a, const LogEventPtr &b) { return a == b || *a == *b; })
+                : merged.removedFromFront + merged.removedFromBack + merged.prepended
+                        + merged.appended
+                    == 0);
     // The same entries again: the rows shown stay as they are.
     if (unchanged)
         return;
@@ -198,16 +192,15 @@ void WindowViewModel::spliceLaneBuffer(const QUuid &laneID,
     // The rows follow the page only when they show the whole buffer as it was; an archive lane
     // shows every entry it holds, as its page came narrowed by the search already.
     const bool follows = isArchive() && !merged.replaced && model && cache
-                         && cache->key == displayCacheKey(*model)
-                         && cache->events.size() == lane.buffer.size();
+        && cache->key == displayCacheKey(*model) && cache->events.size() == lane.buffer.size();
     lane.buffer = merged.entries;
     lane.hasBuffer = true;
     if (!follows) {
         lane.display.reset();
         emit laneRowsChanged(laneID, RowsDelta::whole());
     } else {
-        const qsizetype kept = cache->events.size() - merged.removedFromFront
-                               - merged.removedFromBack;
+        const qsizetype kept
+            = cache->events.size() - merged.removedFromFront - merged.removedFromBack;
         cache->events = merged.entries;
         cache->rows.remove(0, merged.removedFromFront);
         cache->rows.resize(kept);
@@ -223,10 +216,11 @@ void WindowViewModel::spliceLaneBuffer(const QUuid &laneID,
         cache->positions.resize(merged.entries.size());
         std::iota(cache->positions.begin(), cache->positions.end(), qint64(0));
         cache->key = displayCacheKey(*model);
-        emit laneRowsChanged(laneID, {.removedFromFront = merged.removedFromFront,
-                                      .appended = merged.appended,
-                                      .prepended = merged.prepended,
-                                      .removedFromBack = merged.removedFromBack});
+        emit laneRowsChanged(laneID,
+            {.removedFromFront = merged.removedFromFront,
+                .appended = merged.appended,
+                .prepended = merged.prepended,
+                .removedFromBack = merged.removedFromBack});
     }
     emit laneChanged(laneID, LaneChange::Entries);
     noteHasAnyEvents();
@@ -238,9 +232,8 @@ void WindowViewModel::pinLaneScroll(const QUuid &laneID, const QString &eventID)
     emit laneChanged(laneID, LaneChange::ScrollPin);
 }
 
-void WindowViewModel::recordArchiveScrollPosition(const QUuid &laneID,
-                                                  const std::optional<QString> &eventID,
-                                                  bool atTail)
+void WindowViewModel::recordArchiveScrollPosition(
+    const QUuid &laneID, const std::optional<QString> &eventID, bool atTail)
 {
     if (!isArchive())
         return;
@@ -249,8 +242,8 @@ void WindowViewModel::recordArchiveScrollPosition(const QUuid &laneID,
     if (!eventID)
         return;
     const Events buffer = laneBuffer(laneID);
-    const auto it = std::find_if(buffer.begin(), buffer.end(),
-                                 [&](const LogEventPtr &e) { return e->id == *eventID; });
+    const auto it = std::find_if(
+        buffer.begin(), buffer.end(), [&](const LogEventPtr &e) { return e->id == *eventID; });
     if (it == buffer.end())
         return;
     cursor.visibleEventID = *eventID;
@@ -264,15 +257,15 @@ void WindowViewModel::confirmTailPinned(const QUuid &laneID)
     cursor.pinnedToTail = true;
 }
 
-void WindowViewModel::loadArchivePageAtEdge(const QUuid &laneID, double offset,
-                                            double contentHeight, double viewportHeight)
+void WindowViewModel::loadArchivePageAtEdge(
+    const QUuid &laneID, double offset, double contentHeight, double viewportHeight)
 {
     const LaneModel *lane = laneWithID(laneID);
     const LaneSession *record = findLaneSession(laneID);
     if (!isArchive() || !lane || !record)
         return;
-    if (const auto request = WindowArchivePager::edgePage(*lane, record->archive, record->buffer,
-                                                          offset, contentHeight, viewportHeight))
+    if (const auto request = WindowArchivePager::edgePage(
+            *lane, record->archive, record->buffer, offset, contentHeight, viewportHeight))
         loadArchivePage(laneID, *request);
 }
 
@@ -312,8 +305,8 @@ void WindowViewModel::scheduleArchiveSearch(const QUuid &laneID)
     std::optional<Scheduler::TaskID> &task = laneSession(laneID).archive.searchTask;
     if (task)
         services.scheduler->cancel(*task);
-    task = services.scheduler->schedule(archiveSearchDebounce, this,
-                                        [this, laneID] { archiveSearchTask(laneID); });
+    task = services.scheduler->schedule(
+        archiveSearchDebounce, this, [this, laneID] { archiveSearchTask(laneID); });
 }
 
 void WindowViewModel::archiveSearchTask(const QUuid &laneID)

@@ -7,8 +7,8 @@
 #include "filter/PredicateText.h"
 #include "filter/RawPredicateValidator.h"
 
-std::optional<QString> WindowViewModel::applyBaseFilter(const FieldConfig &edited,
-                                                        bool allowUnfiltered)
+std::optional<QString> WindowViewModel::applyBaseFilter(
+    const FieldConfig &edited, bool allowUnfiltered)
 {
     if (auto message = FilterDiagnostic::firstErrorMessage(
             filterDiagnostics(edited, edited.usesRawPredicate, FilterAuthoringRole::base())))
@@ -48,7 +48,8 @@ BaseFilterNavDetail WindowViewModel::baseFilterSummary() const
     if (doc.baseUsesGlobalLogStream)
         return BaseFilterNavDetail::placeholder(QStringLiteral("No filter"));
     if (isMeaningfulPredicate(doc.basePredicate)) {
-        QList<BaseFilterNavSummary::Slice> slices = BaseFilterNavSummary::slices(doc.baseFieldConfig);
+        QList<BaseFilterNavSummary::Slice> slices
+            = BaseFilterNavSummary::slices(doc.baseFieldConfig);
         if (!slices.isEmpty())
             return BaseFilterNavDetail::filterSlices(std::move(slices));
     }

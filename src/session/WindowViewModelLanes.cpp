@@ -33,8 +33,7 @@ void WindowViewModel::addLane()
     lane.title = newLaneTitle;
     lane.predicate = QStringLiteral("FALSEPREDICATE");
     const QString slate = laneHex(LaneColorPreset::Slate,
-                                  laneColorScaleStep(LaneColorPreset::Slate, QStringLiteral("9"))
-                                      .value_or(QString()));
+        laneColorScaleStep(LaneColorPreset::Slate, QStringLiteral("9")).value_or(QString()));
     lane.colorHex = laneColorHex(nearestLaneColorPreset(slate));
     lane.width = LaneModel::standardWidth;
     // After every existing lane, also when removals left the largest order above the count.
@@ -44,8 +43,8 @@ void WindowViewModel::addLane()
     lane.fieldConfig = FieldConfig::empty();
     lane.matchMode = MatchMode::Filtered;
     lane.timestampFormat = TimestampFormat::Time;
-    lane.retentionHistoryLimit =
-        LaneModel::normalizedHistoryLimit(LaneModel::defaultHistoryLimit());
+    lane.retentionHistoryLimit
+        = LaneModel::normalizedHistoryLimit(LaneModel::defaultHistoryLimit());
     doc.lanes.append(lane);
     laneSession(lane.id).hasBuffer = true;
     emit documentChanged();
@@ -54,8 +53,7 @@ void WindowViewModel::addLane()
     if (isArchive())
         reloadNewestArchivePage(lane.id);
     const QUuid id = lane.id;
-    QMetaObject::invokeMethod(
-        this, [this, id] { beginEditingNewLane(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, id] { beginEditingNewLane(id); }, Qt::QueuedConnection);
 }
 
 void WindowViewModel::duplicateLane(const QUuid &laneID)
@@ -153,8 +151,8 @@ void WindowViewModel::forgetEditing(const QUuid &laneID)
 
 std::optional<QString> WindowViewModel::commitEdit(LaneModel draft, bool matchAll)
 {
-    const FilterAuthoringRole role =
-        FilterAuthoringRole::lane(doc.baseFieldConfig, doc.baseUsesGlobalLogStream);
+    const FilterAuthoringRole role
+        = FilterAuthoringRole::lane(doc.baseFieldConfig, doc.baseUsesGlobalLogStream);
     if (auto message = FilterDiagnostic::firstErrorMessage(
             filterDiagnostics(draft.fieldConfig, draft.fieldConfig.usesRawPredicate, role)))
         return message;

@@ -7,8 +7,8 @@
 
 LaneModel *WindowViewModel::laneWithID(const QUuid &laneID)
 {
-    const auto it = std::find_if(doc.lanes.begin(), doc.lanes.end(),
-                                 [&](const LaneModel &l) { return l.id == laneID; });
+    const auto it = std::find_if(
+        doc.lanes.begin(), doc.lanes.end(), [&](const LaneModel &l) { return l.id == laneID; });
     return it == doc.lanes.end() ? nullptr : &*it;
 }
 
@@ -20,8 +20,8 @@ const LaneModel *WindowViewModel::laneWithID(const QUuid &laneID) const
 LogEventPtr WindowViewModel::visibleEventWithID(const LaneModel &lane, const QString &eventID) const
 {
     const Events shown = visibleEvents(lane);
-    const auto it = std::find_if(shown.begin(), shown.end(),
-                                 [&](const LogEventPtr &e) { return e->id == eventID; });
+    const auto it = std::find_if(
+        shown.begin(), shown.end(), [&](const LogEventPtr &e) { return e->id == eventID; });
     return it == shown.end() ? nullptr : *it;
 }
 
@@ -110,10 +110,10 @@ WindowViewModel::SelectionBinding WindowViewModel::selectionBinding(const QUuid 
 {
     QPointer<WindowViewModel> self(this);
     return {[self, laneID] { return self ? self->selectedEventIDs(laneID) : QSet<QString>{}; },
-            [self, laneID](const QSet<QString> &ids) {
-                if (self)
-                    self->setSelectedEventIDs(ids, laneID);
-            }};
+        [self, laneID](const QSet<QString> &ids) {
+            if (self)
+                self->setSelectedEventIDs(ids, laneID);
+        }};
 }
 
 QSet<QString> WindowViewModel::selectedEventIDs(const QUuid &laneID) const
@@ -140,8 +140,8 @@ bool WindowViewModel::isSelectionInLane(const QUuid &laneID) const
     return selection && selection->laneID == laneID;
 }
 
-std::optional<WindowViewModel::SelectedDetail>
-WindowViewModel::selectedDetail(const QUuid &laneID, const std::optional<QString> &eventID) const
+std::optional<WindowViewModel::SelectedDetail> WindowViewModel::selectedDetail(
+    const QUuid &laneID, const std::optional<QString> &eventID) const
 {
     const LaneModel *lane = laneWithID(laneID);
     if (!lane || !isSelectionInLane(laneID))
@@ -175,8 +175,8 @@ void WindowViewModel::setLaneWidth(const QUuid &laneID, double width)
     if (!lane)
         return;
     // An infinite width is as unusable as no number: it could never be written to the document.
-    const double newWidth =
-        std::isfinite(width) ? std::max(width, minimumLaneWidth) : minimumLaneWidth;
+    const double newWidth
+        = std::isfinite(width) ? std::max(width, minimumLaneWidth) : minimumLaneWidth;
     if (lane->width != newWidth) {
         lane->width = newWidth;
         emit documentChanged();

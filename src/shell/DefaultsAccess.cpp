@@ -8,7 +8,8 @@ namespace {
 void warnIfFailed(const std::expected<void, DefaultsWriteError> &written, const QString &key)
 {
     if (!written)
-        qWarning().noquote() << "Could not write the default" << key << ":" << written.error().message;
+        qWarning().noquote() << "Could not write the default" << key << ":"
+                             << written.error().message;
 }
 } // namespace
 

@@ -28,7 +28,10 @@ public:
 class UserDefaultsAccess final : public DefaultsAccess {
 public:
     // No store: the process-wide one, looked up on every call so that a replaced one is used.
-    explicit UserDefaultsAccess(UserDefaults *defaults = nullptr) : fixed(defaults) {}
+    explicit UserDefaultsAccess(UserDefaults *defaults = nullptr)
+        : fixed(defaults)
+    {
+    }
 
     std::optional<QString> string(const QString &key) override;
     bool boolean(const QString &key, bool fallback = false) override;

@@ -6,11 +6,15 @@
 #include "shell/UpdateUserInterface.h"
 
 FeedUpdater::FeedUpdater(DefaultsAccess &defaults, QString currentVersion,
-                         UpdaterDelegate *delegate, UpdateFeedFetcher &fetcher,
-                         UpdateUserInterface &userInterface, QObject *parent)
-    : QObject(parent), defaults(defaults), currentVersion(std::move(currentVersion)),
-      delegate(delegate), fetcher(fetcher), userInterface(userInterface),
-      automatic(defaults.boolean(automaticDownloadsKey))
+    UpdaterDelegate *delegate, UpdateFeedFetcher &fetcher, UpdateUserInterface &userInterface,
+    QObject *parent)
+    : QObject(parent)
+    , defaults(defaults)
+    , currentVersion(std::move(currentVersion))
+    , delegate(delegate)
+    , fetcher(fetcher)
+    , userInterface(userInterface)
+    , automatic(defaults.boolean(automaticDownloadsKey))
 {
 }
 
@@ -48,9 +52,9 @@ void FeedUpdater::check(bool userInitiated)
         checking = false;
         const bool toUser = answerUser;
         answerUser = false;
-        const auto entry = result ? parseUpdateFeed(*result)
-                                  : std::expected<UpdateFeedEntry, UpdateFeedError>(
-                                        std::unexpected(result.error()));
+        const auto entry = result
+            ? parseUpdateFeed(*result)
+            : std::expected<UpdateFeedEntry, UpdateFeedError>(std::unexpected(result.error()));
         if (!entry) {
             if (toUser)
                 userInterface.showNotice(failedText, entry.error().message);
@@ -77,8 +81,8 @@ void FeedUpdater::offer(const UpdateFeedEntry &entry, bool userInitiated)
         }
     }
 
-    const UpdateAnswer answer =
-        userInterface.askAboutUpdate({entry.version, currentVersion, entry.url, automatic.load()});
+    const UpdateAnswer answer = userInterface.askAboutUpdate(
+        {entry.version, currentVersion, entry.url, automatic.load()});
     if (answer.automaticDownloads != automatic.load()) {
         automatic.store(answer.automaticDownloads);
         defaults.setBoolean(automaticDownloadsKey, answer.automaticDownloads);
@@ -104,8 +108,8 @@ void FeedUpdater::install(const UpdateFeedEntry &entry)
         return;
     }
     // Nothing was installed, so the offer stands as if the user had put it off.
-    userInterface.showNotice(failedText, QStringLiteral("The download at %1 could not be opened.")
-                                             .arg(entry.url.toDisplayString()));
+    userInterface.showNotice(failedText,
+        QStringLiteral("The download at %1 could not be opened.").arg(entry.url.toDisplayString()));
     report(UpdateChoice::dismiss, entry.version);
 }
 

@@ -23,19 +23,20 @@ class FeedUpdater final : public QObject, public Updater {
     Q_OBJECT
 public:
     static inline const QString feedKey = QStringLiteral("quillmere.updateFeedURL");
-    static inline const QString automaticDownloadsKey =
-        QStringLiteral("quillmere.automaticallyDownloadsUpdates");
-    static inline const QString skippedVersionKey = QStringLiteral("quillmere.skippedUpdateVersion");
+    static inline const QString automaticDownloadsKey
+        = QStringLiteral("quillmere.automaticallyDownloadsUpdates");
+    static inline const QString skippedVersionKey
+        = QStringLiteral("quillmere.skippedUpdateVersion");
 
-    static inline const QString noFeedText =
-        QStringLiteral("Updates for Quillmere come with your system's packages.");
-    static inline const QString noFeedDetail =
-        QStringLiteral("Use your system's package manager to get a newer version.");
-    static inline const QString failedText = QStringLiteral("Quillmere couldn't check for updates.");
+    static inline const QString noFeedText
+        = QStringLiteral("Updates for Quillmere come with your system's packages.");
+    static inline const QString noFeedDetail
+        = QStringLiteral("Use your system's package manager to get a newer version.");
+    static inline const QString failedText
+        = QStringLiteral("Quillmere couldn't check for updates.");
 
     FeedUpdater(DefaultsAccess &defaults, QString currentVersion, UpdaterDelegate *delegate,
-                UpdateFeedFetcher &fetcher, UpdateUserInterface &userInterface,
-                QObject *parent = nullptr);
+        UpdateFeedFetcher &fetcher, UpdateUserInterface &userInterface, QObject *parent = nullptr);
 
     void start() override;
     void checkForUpdates() override;

@@ -5,7 +5,8 @@
 // What the process environment says about how the application was started. Read once at
 // start-up and handed to whoever needs it, so that tests can choose it.
 struct LaunchEnvironment {
-    static inline const QString unitTestHostVariable = QStringLiteral("XCTestConfigurationFilePath");
+    static inline const QString unitTestHostVariable
+        = QStringLiteral("XCTestConfigurationFilePath");
 
     // Started by a unit-test host: no windows, no updater, quitting at once, reopening nothing.
     bool isRunningUnitTests = false;
@@ -15,5 +16,8 @@ struct LaunchEnvironment {
     {
         return {environment.contains(unitTestHostVariable)};
     }
-    static LaunchEnvironment fromProcess() { return from(QProcessEnvironment::systemEnvironment()); }
+    static LaunchEnvironment fromProcess()
+    {
+        return from(QProcessEnvironment::systemEnvironment());
+    }
 };

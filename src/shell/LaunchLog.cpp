@@ -36,8 +36,8 @@ std::vector<QByteArray> LaunchLog::debugFields(const QString &message)
     };
 }
 
-bool LaunchLog::writeDebug(const QString &message, const JournalSender &send,
-                           const FallbackWriter &fallback)
+bool LaunchLog::writeDebug(
+    const QString &message, const JournalSender &send, const FallbackWriter &fallback)
 {
     if (!lcApp().isDebugEnabled())
         return false;

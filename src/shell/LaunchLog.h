@@ -32,6 +32,6 @@ std::vector<QByteArray> debugFields(const QString &message);
 // debug output enabled: to the journal, or as one line to `fallback` when no journal takes it.
 // Returns whether anything was written.
 bool writeDebug(const QString &message, const JournalSender &send = sendToJournal,
-                const FallbackWriter &fallback = writeToStandardError);
+    const FallbackWriter &fallback = writeToStandardError);
 
 } // namespace LaunchLog

@@ -45,8 +45,8 @@ void runBlocking(Work &&work)
         std::forward<Work>(work)();
         return;
     }
-    QMetaObject::invokeMethod(app, [&work] { std::forward<Work>(work)(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&work] { std::forward<Work>(work)(); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace MainThread

@@ -308,8 +308,7 @@ void OpenWindows::closeWindow(const QUuid &id)
     emit controllersChanged();
     closing->closeWithoutConfirmation();
     retiredControllers.push_back(std::move(closing));
-    QMetaObject::invokeMethod(
-        this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
 }
 
 void OpenWindows::windowDidClose(const QUuid &id)
@@ -354,8 +353,7 @@ void OpenWindows::releaseController(const QUuid &id)
     retiredControllers.push_back(std::move(found->second));
     controllers.erase(found);
     emit controllersChanged();
-    QMetaObject::invokeMethod(
-        this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { retiredControllers.clear(); }, Qt::QueuedConnection);
 }
 
 void OpenWindows::prepareForTermination()

@@ -1,7 +1,8 @@
 #include "shell/QuitController.h"
 
 QuitController::QuitController(Hooks hooks, QObject *parent)
-    : QObject(parent), hooks(std::move(hooks))
+    : QObject(parent)
+    , hooks(std::move(hooks))
 {
 }
 
@@ -11,7 +12,8 @@ void QuitController::requestTerminate()
     if (terminating || awaitingReply || asking)
         return;
     asking = true;
-    const TerminateReply reply = hooks.shouldTerminate ? hooks.shouldTerminate() : TerminateReply::now;
+    const TerminateReply reply
+        = hooks.shouldTerminate ? hooks.shouldTerminate() : TerminateReply::now;
     asking = false;
     if (terminating)
         return; // a termination signal arrived while the prompt was up

@@ -54,14 +54,13 @@ struct FileIdentity {
 // lock file locked (flock) for as long as it runs, so a lock file that can be locked here has no
 // live owner, whatever it holds: it may be empty or garbage after a crash or a full disk while
 // it was written, which the lock's own staleness check cannot read.
-template <typename Use>
-void withUnownedLockFile(const QByteArray &path, Use use)
+template <typename Use> void withUnownedLockFile(const QByteArray &path, Use use)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat opened {};
-    struct stat named {};
+    struct stat opened{};
+    struct stat named{};
     // Still the file of that name: a new owner's file may have taken its place meanwhile.
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
         && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev
@@ -90,7 +89,7 @@ int removeUnownedLockFile(const QByteArray &path, FileIdentity expected)
 
 bool isNonRegularFile(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info{};
     return ::lstat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
@@ -107,7 +106,8 @@ QString whyFolderRefusesFiles(const QString &folder)
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(QString lockFilePath, QObject *parent)
-    : QObject(parent), lockPath(QDir::cleanPath(QFileInfo(lockFilePath).absoluteFilePath()))
+    : QObject(parent)
+    , lockPath(QDir::cleanPath(QFileInfo(lockFilePath).absoluteFilePath()))
 {
 }
 
@@ -126,11 +126,11 @@ QString SingleInstanceGuard::lockFilePathForStore(const QString &sessionsFolder)
 
 QString SingleInstanceGuard::serverNameFor(const QString &lockFilePath)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(QDir::cleanPath(QFileInfo(lockFilePath).absoluteFilePath()).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toHex()
-            .left(24);
+    const QByteArray digest = QCryptographicHash::hash(
+        QDir::cleanPath(QFileInfo(lockFilePath).absoluteFilePath()).toUtf8(),
+        QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(24);
     return QStringLiteral("quillmere-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
 }
 
@@ -141,9 +141,9 @@ SingleInstanceGuard::claim(std::chrono::milliseconds timeout)
         return Outcome::primary;
     const QString folder = QFileInfo(lockPath).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return std::unexpected(Failure{
-            QStringLiteral("Could not create the store folder %1 for the lock file %2.")
-                .arg(folder, lockPath)});
+        return std::unexpected(
+            Failure{QStringLiteral("Could not create the store folder %1 for the lock file %2.")
+                    .arg(folder, lockPath)});
     }
 
     lock = std::make_unique<QLockFile>(lockPath);
@@ -164,10 +164,10 @@ SingleInstanceGuard::claim(std::chrono::milliseconds timeout)
                     .arg(lockPath, folder, whyFolderRefusesFiles(folder))});
         }
         if (isNonRegularFile(nativePath)) {
-            return std::unexpected(Failure{
-                QStringLiteral("Could not take the lock file %1 in the store folder %2: "
-                               "something other than a file is in its place.")
-                    .arg(lockPath, folder)});
+            return std::unexpected(
+                Failure{QStringLiteral("Could not take the lock file %1 in the store folder %2: "
+                                       "something other than a file is in its place.")
+                        .arg(lockPath, folder)});
         }
         if (handOver(serverName, deadline))
             return Outcome::handedOver;
@@ -199,7 +199,8 @@ SingleInstanceGuard::claim(std::chrono::milliseconds timeout)
             .arg(folder, lockPath)});
 }
 
-std::expected<SingleInstanceGuard::Outcome, SingleInstanceGuard::Failure> SingleInstanceGuard::listen()
+std::expected<SingleInstanceGuard::Outcome, SingleInstanceGuard::Failure>
+SingleInstanceGuard::listen()
 {
     const QString serverName = serverNameFor(lockPath);
     // We hold the lock, so a socket of that name can only be left over from a process that ended.

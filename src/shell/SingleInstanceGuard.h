@@ -39,7 +39,8 @@ public:
     // Takes the lock, or hands over to its holder. A holder that is running but does not answer
     // within `timeout` is a failure: the caller must not go on with the store either way. A lock
     // left behind by a process that has ended is taken over.
-    std::expected<Outcome, Failure> claim(std::chrono::milliseconds timeout = defaultHandOverTimeout);
+    std::expected<Outcome, Failure> claim(
+        std::chrono::milliseconds timeout = defaultHandOverTimeout);
 
     bool isPrimary() const { return server != nullptr; }
     const QString &lockFilePath() const { return lockPath; }

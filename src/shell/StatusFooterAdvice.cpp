@@ -7,8 +7,7 @@ constexpr double updateNoticeShare = 0.8;
 }
 
 StatusFooterAdvice StatusFooterAdvice::choose(const std::optional<QString> &deferredVersion,
-                                              bool automaticDownloads, double roll,
-                                              QRandomGenerator &random)
+    bool automaticDownloads, double roll, QRandomGenerator &random)
 {
     if (deferredVersion) {
         const QString trimmed = deferredVersion->trimmed();
@@ -23,8 +22,8 @@ QString StatusFooterAdvice::plainText() const
 {
     switch (kind) {
     case Kind::updateAvailable:
-        return QStringLiteral("Update available. Click here to update to version ") + version +
-               QLatin1Char('.');
+        return QStringLiteral("Update available. Click here to update to version ") + version
+            + QLatin1Char('.');
     case Kind::dragDividers:
         return QStringLiteral("Drag dividers to resize.");
     case Kind::followMode:
@@ -32,7 +31,8 @@ QString StatusFooterAdvice::plainText() const
     case Kind::lanePillsVisibility:
         return QStringLiteral("Click lane pills at top to show/hide lanes.");
     case Kind::detailsPanel:
-        return QStringLiteral("The details panel shows all information for a selected log message.");
+        return QStringLiteral(
+            "The details panel shows all information for a selected log message.");
     case Kind::saveWindowLayout:
         return QStringLiteral("You can save this window under File > Save Window.");
     }

@@ -30,14 +30,13 @@ struct StatusFooterAdvice {
 
     // The tips in the order in which a random index picks them.
     static constexpr Kind tips[] = {Kind::dragDividers, Kind::followMode, Kind::lanePillsVisibility,
-                                    Kind::detailsPanel, Kind::saveWindowLayout};
+        Kind::detailsPanel, Kind::saveWindowLayout};
 
     // An update notice for the deferred version when, trimmed, it is not empty, automatic
     // downloads are off and `roll` (uniform in [0, 1)) is below 0.8; otherwise a tip drawn
     // uniformly from `random`, independently of `roll`.
     static StatusFooterAdvice choose(const std::optional<QString> &deferredVersion,
-                                     bool automaticDownloads, double roll,
-                                     QRandomGenerator &random);
+        bool automaticDownloads, double roll, QRandomGenerator &random);
 
     // The line as one plain string, as it is measured; the follow-mode glyph is left out (its
     // place is kept by two spaces).

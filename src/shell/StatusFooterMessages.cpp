@@ -2,7 +2,10 @@
 
 #include <QThread>
 
-StatusFooterMessages::StatusFooterMessages(QObject *parent) : QObject(parent) {}
+StatusFooterMessages::StatusFooterMessages(QObject *parent)
+    : QObject(parent)
+{
+}
 
 StatusFooterMessages &StatusFooterMessages::shared()
 {

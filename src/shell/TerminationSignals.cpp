@@ -25,8 +25,8 @@ extern "C" void forwardSignal(int signalNumber)
 }
 } // namespace
 
-std::expected<TerminationSignals *, TerminationSignals::Failure>
-TerminationSignals::install(QObject *parent)
+std::expected<TerminationSignals *, TerminationSignals::Failure> TerminationSignals::install(
+    QObject *parent)
 {
     if (signalWriteEnd.load() >= 0)
         return std::unexpected(Failure{QStringLiteral("Signal handling is already installed.")});
@@ -38,17 +38,18 @@ TerminationSignals::install(QObject *parent)
 }
 
 TerminationSignals::TerminationSignals(int readEnd, QObject *parent)
-    : QObject(parent), readEnd(readEnd)
+    : QObject(parent)
+    , readEnd(readEnd)
 {
     notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
 
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : handledSignals) {
-        struct sigaction old {};
+        struct sigaction old{};
         ::sigaction(signalNumber, &action, &old);
         previous.push_back(old);
     }

@@ -8,8 +8,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-void UpdateChoiceRecorder::updaterDidMakeChoice(Updater &updater, int choice,
-                                                const QString &displayVersion)
+void UpdateChoiceRecorder::updaterDidMakeChoice(
+    Updater &updater, int choice, const QString &displayVersion)
 {
     const bool automatic = updater.automaticallyDownloadsUpdates();
     const QString version = displayVersion;
@@ -26,7 +26,8 @@ void UpdateChoiceRecorder::updaterDidMakeChoice(Updater &updater, int choice,
 }
 
 UpdateCoordinator::UpdateCoordinator(Services services, QObject *parent)
-    : QObject(parent), services(std::move(services))
+    : QObject(parent)
+    , services(std::move(services))
 {
     Q_ASSERT(this->services.defaults && this->services.footer && this->services.makeUpdater);
 }
@@ -49,8 +50,8 @@ void UpdateCoordinator::checkForUpdates()
         updater->checkForUpdates();
 }
 
-void UpdateCoordinator::recordUpdateChoice(int choice, const QString &version,
-                                           bool automaticDownloads)
+void UpdateCoordinator::recordUpdateChoice(
+    int choice, const QString &version, bool automaticDownloads)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (const auto deferred = versionToDefer(choice, version, automaticDownloads))
@@ -60,8 +61,8 @@ void UpdateCoordinator::recordUpdateChoice(int choice, const QString &version,
     refreshFooter();
 }
 
-std::optional<QString> UpdateCoordinator::versionToDefer(int choice, const QString &version,
-                                                         bool automaticDownloads)
+std::optional<QString> UpdateCoordinator::versionToDefer(
+    int choice, const QString &version, bool automaticDownloads)
 {
     if (choice != int(UpdateChoice::dismiss) || automaticDownloads)
         return std::nullopt;
@@ -84,9 +85,9 @@ std::optional<QString> UpdateCoordinator::deferredUpdateVersion()
         return trimmed;
     // Once the running version has caught up with the deferred one, or gone past it, the notice
     // would offer an update that is already installed (or older).
-    const bool installed =
-        trimmed == *current || (strictVersion(trimmed) && strictVersion(*current) &&
-                                !isNewerVersion(trimmed, *current));
+    const bool installed = trimmed == *current
+        || (strictVersion(trimmed) && strictVersion(*current)
+            && !isNewerVersion(trimmed, *current));
     if (installed) {
         services.defaults->remove(deferredVersionKey);
         return std::nullopt;

@@ -20,7 +20,10 @@ class UpdateCoordinator;
 // flag read at once, to the coordinator on the main thread. Safe to call on any thread.
 class UpdateChoiceRecorder final : public UpdaterDelegate {
 public:
-    explicit UpdateChoiceRecorder(UpdateCoordinator *coordinator) : coordinator(coordinator) {}
+    explicit UpdateChoiceRecorder(UpdateCoordinator *coordinator)
+        : coordinator(coordinator)
+    {
+    }
     void updaterDidMakeChoice(Updater &updater, int choice, const QString &displayVersion) override;
 
 private:
@@ -32,8 +35,8 @@ private:
 class UpdateCoordinator final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString deferredVersionKey =
-        QStringLiteral("quillmere.deferredUpdateShortVersion");
+    static inline const QString deferredVersionKey
+        = QStringLiteral("quillmere.deferredUpdateShortVersion");
 
     using UpdaterFactory = std::function<std::unique_ptr<Updater>(UpdaterDelegate &)>;
 
@@ -60,8 +63,8 @@ public:
 
     // Only a dismissal without automatic downloads defers, and only a version that is not
     // blank once trimmed.
-    static std::optional<QString> versionToDefer(int choice, const QString &version,
-                                                 bool automaticDownloads);
+    static std::optional<QString> versionToDefer(
+        int choice, const QString &version, bool automaticDownloads);
     // The stored deferred version, trimmed; a version that is not newer than the running one
     // is removed from the defaults and gives nothing.
     std::optional<QString> deferredUpdateVersion();

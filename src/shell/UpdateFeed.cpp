@@ -36,7 +36,8 @@ std::expected<UpdateFeedEntry, UpdateFeedError> parseUpdateFeed(const QByteArray
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return std::unexpected(UpdateFeedError{QStringLiteral("The update feed is not a JSON object.")});
+        return std::unexpected(
+            UpdateFeedError{QStringLiteral("The update feed is not a JSON object.")});
     const QJsonObject object = document.object();
 
     const QString version = object.value(QLatin1String("version")).toString().trimmed();

@@ -36,6 +36,6 @@ inline const QString windowTitle = QStringLiteral("Software Update");
 inline const QString installButton = QStringLiteral("Install Update");
 inline const QString remindButton = QStringLiteral("Remind Me Later");
 inline const QString skipButton = QStringLiteral("Skip This Version");
-inline const QString automaticCheckBox =
-    QStringLiteral("Automatically download and install updates in the future");
+inline const QString automaticCheckBox
+    = QStringLiteral("Automatically download and install updates in the future");
 } // namespace UpdateTexts

@@ -16,8 +16,8 @@ enum class UpdateChoice : int {
 class UpdaterDelegate {
 public:
     virtual ~UpdaterDelegate() = default;
-    virtual void updaterDidMakeChoice(Updater &updater, int choice,
-                                      const QString &displayVersion) = 0;
+    virtual void updaterDidMakeChoice(Updater &updater, int choice, const QString &displayVersion)
+        = 0;
 };
 
 // The application's software updater: the only operations the shell relies on.

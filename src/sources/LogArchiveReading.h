@@ -14,7 +14,10 @@
 class LogArchiveReadError {
 public:
     // Implicit, so that a failure can be returned where a read error is expected.
-    LogArchiveReadError(LogArchiveError failure) : failure(std::move(failure)) {}
+    LogArchiveReadError(LogArchiveError failure)
+        : failure(std::move(failure))
+    {
+    }
     static LogArchiveReadError cancellation()
     {
         LogArchiveReadError error(LogArchiveError::queryFailed({}));
@@ -61,7 +64,6 @@ public:
     // caller's, never from inside this call), unless `context` has been destroyed by then.
     // Without a context it runs on the application object's thread.
     virtual std::shared_ptr<LogArchiveReadTask> readEvents(const QString &archivePath,
-                                                           const LogArchiveQuery &query,
-                                                           QObject *context,
-                                                           Completion completion) = 0;
+        const LogArchiveQuery &query, QObject *context, Completion completion)
+        = 0;
 };

@@ -20,12 +20,13 @@ struct LogLineChannel {
         if (deliveryPosted || !receiver)
             return;
         deliveryPosted = true;
-        QMetaObject::invokeMethod(receiver, [stream = receiver] { stream->deliver(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver, [stream = receiver] { stream->deliver(); }, Qt::QueuedConnection);
     }
 };
 
-LogLineStream::LogLineStream(std::shared_ptr<LogLineChannel> channel) : channel(std::move(channel))
+LogLineStream::LogLineStream(std::shared_ptr<LogLineChannel> channel)
+    : channel(std::move(channel))
 {
 }
 

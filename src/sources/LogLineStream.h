@@ -62,6 +62,9 @@ public:
     void onTermination(std::function<void()> callback);
 
 private:
-    explicit LogLineSink(std::shared_ptr<LogLineChannel> channel) : channel(std::move(channel)) {}
+    explicit LogLineSink(std::shared_ptr<LogLineChannel> channel)
+        : channel(std::move(channel))
+    {
+    }
     std::shared_ptr<LogLineChannel> channel;
 };

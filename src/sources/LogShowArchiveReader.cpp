@@ -15,8 +15,7 @@ const QString falsePredicate = QStringLiteral("FALSEPREDICATE");
 const QString truePredicate = QStringLiteral("TRUEPREDICATE");
 
 LogArchivePageResult runWidening(const QString &archivePath, const LogArchiveQuery &query,
-                                 const LogShowArchiveReader::Runner &run,
-                                 const std::function<bool()> &cancelled)
+    const LogShowArchiveReader::Runner &run, const std::function<bool()> &cancelled)
 {
     std::optional<qint64> span;
     for (size_t step = 0; step <= LogShowArchiveReader::spans.size(); ++step) {
@@ -36,14 +35,17 @@ LogArchivePageResult runWidening(const QString &archivePath, const LogArchiveQue
 
 class ShowReadTask final : public LogArchiveReadTask {
 public:
-    explicit ShowReadTask(Scheduler &scheduler) : scheduler(&scheduler) {}
+    explicit ShowReadTask(Scheduler &scheduler)
+        : scheduler(&scheduler)
+    {
+    }
 
     void cancel() override
     {
         if (finished || control->cancelled.exchange(true))
             return;
         scheduler->schedule(LogShowArchiveReader::killDelay, nullptr,
-                            [control = control] { control->kill = true; });
+            [control = control] { control->kill = true; });
     }
 
     std::shared_ptr<LogShowRunControl> control = std::make_shared<LogShowRunControl>();
@@ -56,7 +58,10 @@ private:
 
 } // namespace
 
-LogShowArchiveReader::LogShowArchiveReader(Scheduler &scheduler) : scheduler(scheduler) {}
+LogShowArchiveReader::LogShowArchiveReader(Scheduler &scheduler)
+    : scheduler(scheduler)
+{
+}
 
 QString LogShowArchiveReader::dateArgument(LogArchiveTime time)
 {
@@ -74,12 +79,11 @@ QString LogShowArchiveReader::durationArgument(qint64 seconds)
     return QString::number(std::max<qint64>(seconds / 60, 1)) + u'm';
 }
 
-QStringList LogShowArchiveReader::showArguments(const QString &archivePath,
-                                                const LogArchiveQuery &query,
-                                                std::optional<qint64> spanSeconds)
+QStringList LogShowArchiveReader::showArguments(
+    const QString &archivePath, const LogArchiveQuery &query, std::optional<qint64> spanSeconds)
 {
     QStringList arguments{QStringLiteral("show"), QStringLiteral("--archive"), archivePath,
-                          QStringLiteral("--style"), QStringLiteral("ndjson")};
+        QStringLiteral("--style"), QStringLiteral("ndjson")};
     switch (query.level) {
     case LogStreamLevel::Info:
         arguments << QStringLiteral("--info");
@@ -121,8 +125,7 @@ QStringList LogShowArchiveReader::showArguments(const QString &archivePath,
 }
 
 LogArchivePageResult LogShowArchiveReader::readPage(const QString &archivePath,
-                                                    const LogArchiveQuery &query, const Runner &run,
-                                                    const std::function<bool()> &cancelled)
+    const LogArchiveQuery &query, const Runner &run, const std::function<bool()> &cancelled)
 {
     if (!QFileInfo::exists(archivePath))
         return std::unexpected(LogArchiveError::missingArchive());
@@ -147,25 +150,23 @@ LogArchivePageResult LogShowArchiveReader::readPage(const QString &archivePath,
 }
 
 std::shared_ptr<LogArchiveReadTask> LogShowArchiveReader::readEvents(const QString &archivePath,
-                                                                     const LogArchiveQuery &query,
-                                                                     QObject *context,
-                                                                     Completion completion)
+    const LogArchiveQuery &query, QObject *context, Completion completion)
 {
     auto task = std::make_shared<ShowReadTask>(scheduler);
     auto receiver = std::make_shared<ContextTarget>(ContextTarget::watching(context));
-    auto deliver = [task, receiver, completion = std::move(completion)](
-                       const LogArchivePageResult &result) {
-        task->finished = true;
-        receiver->release();
-        completion(result);
-    };
+    auto deliver
+        = [task, receiver, completion = std::move(completion)](const LogArchivePageResult &result) {
+              task->finished = true;
+              receiver->release();
+              completion(result);
+          };
     sourcesThreadPool().start([archivePath, query, control = task->control, receiver,
-                               tool = ToolPaths::logTool(), deliver = std::move(deliver)] {
+                                  tool = ToolPaths::logTool(), deliver = std::move(deliver)] {
         const Runner run = [&](const QStringList &arguments, const LogArchiveQuery &runQuery) {
             return runLogShow(tool, arguments, runQuery, *control);
         };
-        const LogArchivePageResult result =
-            readPage(archivePath, query, run, [&] { return control->cancelled.load(); });
+        const LogArchivePageResult result
+            = readPage(archivePath, query, run, [&] { return control->cancelled.load(); });
         receiver->target->post([deliver, result](QObject *) { deliver(result); });
     });
     return task;

@@ -20,24 +20,23 @@ public:
     static constexpr std::chrono::seconds killDelay{2};
 
     // One run of the tool: its arguments and the query it collects for.
-    using Runner = std::function<LogArchivePageResult(const QStringList &arguments,
-                                                      const LogArchiveQuery &query)>;
+    using Runner = std::function<LogArchivePageResult(
+        const QStringList &arguments, const LogArchiveQuery &query)>;
 
     // `scheduler` times the kill after a cancellation; it must outlive every read and belong to
     // the caller's thread.
     explicit LogShowArchiveReader(Scheduler &scheduler);
 
     std::shared_ptr<LogArchiveReadTask> readEvents(const QString &archivePath,
-                                                   const LogArchiveQuery &query, QObject *context,
-                                                   Completion completion) override;
+        const LogArchiveQuery &query, QObject *context, Completion completion) override;
 
     // The whole page read on the calling thread, each run through `run`; `cancelled` is
     // checked before each run.
     static LogArchivePageResult readPage(const QString &archivePath, const LogArchiveQuery &query,
-                                         const Runner &run, const std::function<bool()> &cancelled);
+        const Runner &run, const std::function<bool()> &cancelled);
 
     static QStringList showArguments(const QString &archivePath, const LogArchiveQuery &query,
-                                     std::optional<qint64> spanSeconds);
+        std::optional<qint64> spanSeconds);
     // Local time in the current zone, "yyyy-MM-dd HH:mm:ss", the fraction dropped.
     static QString dateArgument(LogArchiveTime time);
     // "Nd", "Nh" or "Nm", cut towards zero, at least 1.

@@ -6,7 +6,8 @@
 #include <QProcess>
 
 LineCollector::LineCollector(LogArchiveQuery query)
-    : query(std::move(query)), capacity(std::max<qint64>(this->query.limit, 1))
+    : query(std::move(query))
+    , capacity(std::max<qint64>(this->query.limit, 1))
 {
 }
 
@@ -73,7 +74,7 @@ QList<LogEventPtr> LineCollector::finish()
 }
 
 LogArchivePageResult runLogShow(const QString &tool, const QStringList &arguments,
-                                const LogArchiveQuery &query, const LogShowRunControl &control)
+    const LogArchiveQuery &query, const LogShowRunControl &control)
 {
     QProcess process;
     prepareChildProcess(process);
@@ -121,8 +122,8 @@ LogArchivePageResult runLogShow(const QString &tool, const QStringList &argument
         return page;
     const QString text = trimmedErrorText(errorBytes);
     if (exit.bySignal) {
-        QString message = QStringLiteral("The log tool ended by signal ") +
-                          QString::number(exit.status);
+        QString message
+            = QStringLiteral("The log tool ended by signal ") + QString::number(exit.status);
         message += text.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + text;
         return std::unexpected(LogArchiveError::queryFailed(message));
     }

@@ -44,4 +44,4 @@ struct LogShowRunControl {
 // with the signal and its error text. Once the page is complete the tool is stopped, since the
 // rest of its output could not be kept.
 LogArchivePageResult runLogShow(const QString &tool, const QStringList &arguments,
-                                const LogArchiveQuery &query, const LogShowRunControl &control);
+    const LogArchiveQuery &query, const LogShowRunControl &control);

@@ -8,8 +8,8 @@ QString LogStreamError::description() const
     case Kind::processExited:
         if (message.isEmpty())
             return QStringLiteral("Log stream exited with code ") + QString::number(status) + u'.';
-        return QStringLiteral("Log stream exited with code ") + QString::number(status) +
-               QStringLiteral(": ") + message;
+        return QStringLiteral("Log stream exited with code ") + QString::number(status)
+            + QStringLiteral(": ") + message;
     case Kind::alreadyRunning:
         return QStringLiteral("Log stream is already running.");
     case Kind::notRunning:

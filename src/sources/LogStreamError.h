@@ -13,7 +13,10 @@ struct LogStreamError {
     // processExited: the exit status, or the number of the signal that ended the child.
     qint32 status = 0;
 
-    static LogStreamError launchFailed(QString message) { return {Kind::launchFailed, std::move(message), 0}; }
+    static LogStreamError launchFailed(QString message)
+    {
+        return {Kind::launchFailed, std::move(message), 0};
+    }
     static LogStreamError processExited(qint32 status, QString errorText)
     {
         return {Kind::processExited, std::move(errorText), status};

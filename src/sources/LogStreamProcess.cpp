@@ -48,9 +48,8 @@ struct LogStreamCore {
     {
         if (!handler)
             return;
-        owner->post([handler = std::move(handler), result = std::move(result)](QObject *) {
-            handler(result);
-        });
+        owner->post([handler = std::move(handler), result = std::move(result)](
+                        QObject *) { handler(result); });
     }
 };
 
@@ -60,9 +59,11 @@ namespace {
 // its end.
 class StreamLaunchWorker final : public QObject {
 public:
-    StreamLaunchWorker(std::weak_ptr<LogStreamCore> core, std::shared_ptr<LaunchHandle> launch,
-                       QObject *root)
-        : QObject(root), core(std::move(core)), launch(std::move(launch))
+    StreamLaunchWorker(
+        std::weak_ptr<LogStreamCore> core, std::shared_ptr<LaunchHandle> launch, QObject *root)
+        : QObject(root)
+        , core(std::move(core))
+        , launch(std::move(launch))
     {
         this->launch->worker->set(this);
     }
@@ -82,10 +83,10 @@ public:
             return;
         }
         prepareChildProcess(process);
-        connect(&process, &QProcess::readyReadStandardOutput, this, &StreamLaunchWorker::readOutput);
-        connect(&process, &QProcess::readyReadStandardError, this, [this] {
-            appendErrorBytes(errorBytes, process.readAllStandardError());
-        });
+        connect(
+            &process, &QProcess::readyReadStandardOutput, this, &StreamLaunchWorker::readOutput);
+        connect(&process, &QProcess::readyReadStandardError, this,
+            [this] { appendErrorBytes(errorBytes, process.readAllStandardError()); });
         connect(&process, &QProcess::finished, this, &StreamLaunchWorker::childEnded);
         connect(&process, &QProcess::errorOccurred, this, &StreamLaunchWorker::childError);
         process.start(executable, arguments, QIODevice::ReadOnly);
@@ -153,8 +154,9 @@ private:
         if (exit.succeeded())
             shared->report(*handler, {});
         else
-            shared->report(*handler, std::unexpected(LogStreamError::processExited(
-                                         exit.status, trimmedErrorText(errorBytes))));
+            shared->report(*handler,
+                std::unexpected(
+                    LogStreamError::processExited(exit.status, trimmedErrorText(errorBytes))));
     }
 
     void childError(QProcess::ProcessError error)
@@ -200,18 +202,19 @@ void LogStreamCore::stop(quint64 stopped)
     if (!launch)
         return;
     launch->sink->finish();
-    launch->worker->post([](QObject *worker) {
-        static_cast<StreamLaunchWorker *>(worker)->terminateChild();
-    });
+    launch->worker->post(
+        [](QObject *worker) { static_cast<StreamLaunchWorker *>(worker)->terminateChild(); });
     const auto kill = [target = launch->worker] {
-        target->post([](QObject *worker) { static_cast<StreamLaunchWorker *>(worker)->killChild(); });
+        target->post(
+            [](QObject *worker) { static_cast<StreamLaunchWorker *>(worker)->killChild(); });
     };
     if (timer)
         timer->schedule(LogStreamProcess::killDelay, nullptr, kill);
 }
 
 LogStreamProcess::LogStreamProcess(Scheduler &scheduler, QObject *parent)
-    : QObject(parent), core(std::make_shared<LogStreamCore>())
+    : QObject(parent)
+    , core(std::make_shared<LogStreamCore>())
 {
     core->scheduler = &scheduler;
     core->owner->set(this);
@@ -226,7 +229,7 @@ LogStreamProcess::~LogStreamProcess()
 }
 
 void LogStreamProcess::start(const std::shared_ptr<LogLineSink> &sink, const QString &executable,
-                             const QStringList &arguments)
+    const QStringList &arguments)
 {
     auto launch = std::make_shared<LaunchHandle>();
     {
@@ -243,9 +246,10 @@ void LogStreamProcess::start(const std::shared_ptr<LogLineSink> &sink, const QSt
         if (auto shared = weak.lock())
             shared->stop(generation);
     });
-    StreamIOThread::post([weak = std::weak_ptr(core), launch, executable, arguments](QObject *root) {
-        (new StreamLaunchWorker(weak, launch, root))->run(executable, arguments);
-    });
+    StreamIOThread::post(
+        [weak = std::weak_ptr(core), launch, executable, arguments](QObject *root) {
+            (new StreamLaunchWorker(weak, launch, root))->run(executable, arguments);
+        });
 }
 
 void LogStreamProcess::stop(quint64 generation)

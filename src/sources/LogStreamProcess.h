@@ -36,7 +36,8 @@ public:
 
     // The log tool's stream arguments: "stream", "--style", "ndjson", "--level", the level,
     // "--source", then "--predicate" and the predicate unchanged when it narrows the log.
-    static QStringList streamArguments(LogStreamLevel level, const std::optional<QString> &predicate);
+    static QStringList streamArguments(
+        LogStreamLevel level, const std::optional<QString> &predicate);
 
     // Starts `executable` with `arguments`, its lines going to `sink`. While a child is
     // registered the sink is finished at once and nothing else happens. A launch failure
@@ -45,7 +46,7 @@ public:
     // the sink and reports success for status 0 and `processExited` otherwise. The consumer
     // ending the stream stops the child.
     void start(const std::shared_ptr<LogLineSink> &sink, const QString &executable,
-               const QStringList &arguments);
+        const QStringList &arguments);
     // Stops the launch of `generation` if it is current: its stream finishes without its
     // unfinished last line, the child gets SIGTERM and, `killDelay` later, SIGKILL if it still
     // runs. The handler is not called.

@@ -18,12 +18,14 @@ public:
 
     // The live log of this machine: the log tool with the stream arguments of `level` and
     // `predicate`.
-    virtual std::unique_ptr<LogLineStream> hostStream(LogStreamLevel level,
-                                                      const std::optional<QString> &predicate) = 0;
+    virtual std::unique_ptr<LogLineStream> hostStream(
+        LogStreamLevel level, const std::optional<QString> &predicate)
+        = 0;
     // Any stream program, such as the simulator runner with "simctl", "spawn", a device and
     // "log" ahead of the stream arguments.
-    virtual std::unique_ptr<LogLineStream> processStream(const QString &executable,
-                                                         const QStringList &arguments) = 0;
+    virtual std::unique_ptr<LogLineStream> processStream(
+        const QString &executable, const QStringList &arguments)
+        = 0;
     // Stops whatever runs now; its stream finishes and the handler is not called for it.
     virtual void stop() = 0;
     // Replaces the handler that learns how a stream ended by itself (or failed to start). It

@@ -11,7 +11,10 @@
 // posted but not yet run when the object is destroyed is dropped with the object's events.
 class PostTarget {
 public:
-    explicit PostTarget(QObject *object = nullptr) : object(object) {}
+    explicit PostTarget(QObject *object = nullptr)
+        : object(object)
+    {
+    }
 
     void set(QObject *newObject)
     {
@@ -21,8 +24,7 @@ public:
     void clear() { set(nullptr); }
 
     // Queues `call(object)` on the object's thread. Returns false when the object is gone.
-    template <typename Call>
-    bool post(Call &&call)
+    template <typename Call> bool post(Call &&call)
     {
         std::lock_guard guard(mutex);
         if (!object)
@@ -54,8 +56,8 @@ struct ContextTarget {
             context = QCoreApplication::instance();
         ContextTarget result{std::make_shared<PostTarget>(context), {}};
         if (context) {
-            result.watch = QObject::connect(context, &QObject::destroyed,
-                                            [target = result.target] { target->clear(); });
+            result.watch = QObject::connect(
+                context, &QObject::destroyed, [target = result.target] { target->clear(); });
         }
         return result;
     }

@@ -25,12 +25,15 @@ bool SimulatorDevice::sortsBefore(const SimulatorDevice &a, const SimulatorDevic
     return a.name.toUtf8() < b.name.toUtf8();
 }
 
-SimctlSimulatorLister::SimctlSimulatorLister(Scheduler &scheduler) : scheduler(scheduler) {}
+SimctlSimulatorLister::SimctlSimulatorLister(Scheduler &scheduler)
+    : scheduler(scheduler)
+{
+}
 
 QStringList SimctlSimulatorLister::listArguments()
 {
     return {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"),
-            QStringLiteral("booted"), QStringLiteral("-j")};
+        QStringLiteral("booted"), QStringLiteral("-j")};
 }
 
 QString SimctlSimulatorLister::readableRuntime(const QString &runtimeKey)
@@ -68,8 +71,8 @@ QList<SimulatorDevice> SimctlSimulatorLister::parseDevices(const QByteArray &jso
             const QJsonValue name = device.value(QStringLiteral("name"));
             if (!state.isString() || state.toString() != QStringLiteral("Booted"))
                 continue;
-            if (!udid.isString() || udid.toString().isEmpty() || !name.isString() ||
-                name.toString().isEmpty())
+            if (!udid.isString() || udid.toString().isEmpty() || !name.isString()
+                || name.toString().isEmpty())
                 continue;
             devices.append({udid.toString(), name.toString(), readable});
         }
@@ -86,8 +89,8 @@ struct ListingRun {
 
 // Runs the runner to its end on the calling pool thread: its output bytes (empty for a status
 // other than 0), or why there are none.
-std::expected<QByteArray, SimulatorListingError> runSimctlList(const QString &runner,
-                                                               const ListingRun &run)
+std::expected<QByteArray, SimulatorListingError> runSimctlList(
+    const QString &runner, const ListingRun &run)
 {
     QProcess process;
     prepareChildProcess(process);
@@ -124,8 +127,8 @@ void SimctlSimulatorLister::bootedSimulators(
 {
     auto run = std::make_shared<ListingRun>();
     auto receiver = std::make_shared<ContextTarget>(ContextTarget::watching(context));
-    const Scheduler::TaskID limit =
-        scheduler.schedule(timeLimit, nullptr, [run] { run->timedOut = true; });
+    const Scheduler::TaskID limit
+        = scheduler.schedule(timeLimit, nullptr, [run] { run->timedOut = true; });
     auto finish = [timer = &scheduler, limit, receiver, completion = std::move(completion)](
                       const SimulatorListResult &result) {
         timer->cancel(limit);
@@ -133,7 +136,7 @@ void SimctlSimulatorLister::bootedSimulators(
         completion(result);
     };
     sourcesThreadPool().start([run, receiver, runner = ToolPaths::simulatorRunner(),
-                               finish = std::move(finish)] {
+                                  finish = std::move(finish)] {
         auto bytes = runSimctlList(runner, *run);
         SimulatorListResult result = bytes ? SimulatorListResult(parseDevices(*bytes))
                                            : SimulatorListResult(std::unexpected(bytes.error()));

@@ -18,8 +18,8 @@ public:
     // `scheduler` times the limit; it must outlive the lister and belong to the caller's thread.
     explicit SimctlSimulatorLister(Scheduler &scheduler);
 
-    void bootedSimulators(QObject *context,
-                          std::function<void(const SimulatorListResult &)> completion) override;
+    void bootedSimulators(
+        QObject *context, std::function<void(const SimulatorListResult &)> completion) override;
 
     static QStringList listArguments();
     // Booted devices of a listing, sorted; anything unreadable gives fewer devices, never an

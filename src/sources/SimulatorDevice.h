@@ -5,7 +5,7 @@
 
 // A booted simulator device as the simulator runner lists it. Its identity is `id`.
 struct SimulatorDevice {
-    QString id;      // the UDID, passed after "spawn" to the runner
+    QString id; // the UDID, passed after "spawn" to the runner
     QString name;
     QString runtime; // readable, such as "iOS 17.2"
 

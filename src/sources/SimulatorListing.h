@@ -21,6 +21,7 @@ public:
     // Lists in the background and calls `completion` once on `context`'s thread (the caller's),
     // unless `context` has been destroyed by then. Without a context it runs on the
     // application object's thread.
-    virtual void bootedSimulators(QObject *context,
-                                  std::function<void(const SimulatorListResult &)> completion) = 0;
+    virtual void bootedSimulators(
+        QObject *context, std::function<void(const SimulatorListResult &)> completion)
+        = 0;
 };

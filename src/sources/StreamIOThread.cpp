@@ -27,8 +27,8 @@ void shutDown()
     }
     if (!ending.thread)
         return;
-    QMetaObject::invokeMethod(ending.root, [root = ending.root] { delete root; },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        ending.root, [root = ending.root] { delete root; }, Qt::BlockingQueuedConnection);
     ending.thread->quit();
     ending.thread->wait();
     delete ending.thread;
@@ -47,9 +47,9 @@ void post(std::function<void(QObject *root)> call)
         instance.thread->start();
         qAddPostRoutine(shutDown);
     }
-    QMetaObject::invokeMethod(instance.root,
-                              [root = instance.root, call = std::move(call)] { call(root); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        instance.root, [root = instance.root, call = std::move(call)] { call(root); },
+        Qt::QueuedConnection);
 }
 
 } // namespace StreamIOThread

@@ -7,7 +7,7 @@
 namespace ToolPaths {
 
 QString locate(const char *variable, const QString &platformPath, const QString &ownName,
-               const QString &applicationDir)
+    const QString &applicationDir)
 {
     const QString fromEnvironment = qEnvironmentVariable(variable);
     if (!fromEnvironment.isEmpty())
@@ -30,13 +30,13 @@ QString applicationDir()
 QString logTool()
 {
     return locate(logToolVariable, QString::fromLatin1(platformLogTool),
-                  QStringLiteral("quillmere-log"), applicationDir());
+        QStringLiteral("quillmere-log"), applicationDir());
 }
 
 QString simulatorRunner()
 {
     return locate(simulatorRunnerVariable, QString::fromLatin1(platformSimulatorRunner),
-                  QStringLiteral("quillmere-xcrun"), applicationDir());
+        QStringLiteral("quillmere-xcrun"), applicationDir());
 }
 
 } // namespace ToolPaths

@@ -20,6 +20,6 @@ QString simulatorRunner();
 
 // The rule above for one tool, with the folder of the application given, for tests.
 QString locate(const char *variable, const QString &platformPath, const QString &ownName,
-               const QString &applicationDir);
+    const QString &applicationDir);
 
 } // namespace ToolPaths

@@ -10,10 +10,10 @@ class UnifiedLogStreamer final : public LogStreamProviding {
 public:
     explicit UnifiedLogStreamer(Scheduler &scheduler);
 
-    std::unique_ptr<LogLineStream> hostStream(LogStreamLevel level,
-                                              const std::optional<QString> &predicate) override;
-    std::unique_ptr<LogLineStream> processStream(const QString &executable,
-                                                 const QStringList &arguments) override;
+    std::unique_ptr<LogLineStream> hostStream(
+        LogStreamLevel level, const std::optional<QString> &predicate) override;
+    std::unique_ptr<LogLineStream> processStream(
+        const QString &executable, const QStringList &arguments) override;
     void stop() override;
     void setTerminationHandler(TerminationHandler handler) override;
 

@@ -3,12 +3,11 @@
 #include "model/LaneModel.h"
 #include "storage/UserDefaults.h"
 
-
 namespace {
 
 template <typename E>
-std::optional<E> storedCase(UserDefaults &defaults, const QString &key,
-                            std::optional<E> (*fromRaw)(QStringView))
+std::optional<E> storedCase(
+    UserDefaults &defaults, const QString &key, std::optional<E> (*fromRaw)(QStringView))
 {
     const auto text = defaults.string(key);
     return text ? fromRaw(*text) : std::nullopt;
@@ -21,7 +20,9 @@ bool storedBoolean(UserDefaults &defaults, const QString &key, bool whenAbsent)
 
 } // namespace
 
-AppSettings::AppSettings(UserDefaults &defaults, QObject *parent) : QObject(parent), defaults(defaults)
+AppSettings::AppSettings(UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , defaults(defaults)
 {
     migrateLegacyKeys(defaults);
     appearance = storedCase(defaults, SettingsKeys::appearanceMode, appAppearanceModeFromRawValue)
@@ -29,9 +30,9 @@ AppSettings::AppSettings(UserDefaults &defaults, QObject *parent) : QObject(pare
     textSize = logTextSizeFromStoredValue(defaults.string(SettingsKeys::logTextSize));
     showFilepath = storedBoolean(defaults, SettingsKeys::showLogFilepath, true);
     footerTips = storedBoolean(defaults, SettingsKeys::statusFooterTipsEnabled, true);
-    reopenPlayState =
-        storedCase(defaults, SettingsKeys::windowReopenPlayState, windowReopenPlayStateFromRawValue)
-            .value_or(WindowReopenPlayState::preserve);
+    reopenPlayState = storedCase(
+        defaults, SettingsKeys::windowReopenPlayState, windowReopenPlayStateFromRawValue)
+                          .value_or(WindowReopenPlayState::preserve);
     promptOnDisconnect = storedBoolean(defaults, SettingsKeys::promptIfSimulatorDisconnects, true);
     suppressAllLogsConfirm = defaults.boolean(SettingsKeys::suppressAllLogsOnDeviceConfirm);
     historyLimit = storedDefaultLaneHistoryLimit(defaults);
@@ -69,9 +70,7 @@ AppSettings &AppSettings::shared()
 void AppSettings::migrateLegacyKeys(UserDefaults &defaults)
 {
     static const std::array<const char *, 5> names{"appearanceMode", "logTextSize",
-                                                    "statusFooterTipsEnabled",
-                                                    "windowReopenPlayState",
-                                                    "suppressAllLogsOnDeviceConfirm"};
+        "statusFooterTipsEnabled", "windowReopenPlayState", "suppressAllLogsOnDeviceConfirm"};
     for (const char *name : names) {
         const QString current = QStringLiteral("quillmere.") + QLatin1String(name);
         if (defaults.contains(current))
@@ -109,41 +108,42 @@ void AppSettings::setLogTextSize(LogTextSize value)
 
 void AppSettings::setShowLogFilepath(bool value)
 {
-    assign(showFilepath, value, &AppSettings::showLogFilepathChanged, SettingsKeys::showLogFilepath);
+    assign(
+        showFilepath, value, &AppSettings::showLogFilepathChanged, SettingsKeys::showLogFilepath);
 }
 
 void AppSettings::setStatusFooterTipsEnabled(bool value)
 {
     assign(footerTips, value, &AppSettings::statusFooterTipsEnabledChanged,
-           SettingsKeys::statusFooterTipsEnabled);
+        SettingsKeys::statusFooterTipsEnabled);
 }
 
 void AppSettings::setWindowReopenPlayState(WindowReopenPlayState value)
 {
     assign(reopenPlayState, value, &AppSettings::windowReopenPlayStateChanged,
-           SettingsKeys::windowReopenPlayState);
+        SettingsKeys::windowReopenPlayState);
 }
 
 void AppSettings::setPromptIfSimulatorDisconnects(bool value)
 {
     assign(promptOnDisconnect, value, &AppSettings::promptIfSimulatorDisconnectsChanged,
-           SettingsKeys::promptIfSimulatorDisconnects);
+        SettingsKeys::promptIfSimulatorDisconnects);
 }
 
 void AppSettings::setSuppressAllLogsOnDeviceConfirm(bool value)
 {
     assign(suppressAllLogsConfirm, value, &AppSettings::suppressAllLogsOnDeviceConfirmChanged,
-           SettingsKeys::suppressAllLogsOnDeviceConfirm);
+        SettingsKeys::suppressAllLogsOnDeviceConfirm);
 }
 
 void AppSettings::setDefaultLaneHistoryLimit(qint64 value)
 {
     assign(historyLimit, value, &AppSettings::defaultLaneHistoryLimitChanged,
-           SettingsKeys::defaultLaneHistoryLimit);
+        SettingsKeys::defaultLaneHistoryLimit);
 }
 
 void AppSettings::setCreateNewWindowsWithoutLanes(bool value)
 {
     assign(newWindowsWithoutLanes, value, &AppSettings::createNewWindowsWithoutLanesChanged,
-           SettingsKeys::createNewWindowsWithoutLanes);
+        SettingsKeys::createNewWindowsWithoutLanes);
 }

@@ -88,12 +88,12 @@ inline const QString logTextSize = QStringLiteral("quillmere.logTextSize");
 inline const QString showLogFilepath = QStringLiteral("quillmere.showLogFilepath");
 inline const QString statusFooterTipsEnabled = QStringLiteral("quillmere.statusFooterTipsEnabled");
 inline const QString windowReopenPlayState = QStringLiteral("quillmere.windowReopenPlayState");
-inline const QString promptIfSimulatorDisconnects =
-    QStringLiteral("quillmere.promptIfSimulatorDisconnects");
-inline const QString suppressAllLogsOnDeviceConfirm =
-    QStringLiteral("quillmere.suppressAllLogsOnDeviceConfirm");
+inline const QString promptIfSimulatorDisconnects
+    = QStringLiteral("quillmere.promptIfSimulatorDisconnects");
+inline const QString suppressAllLogsOnDeviceConfirm
+    = QStringLiteral("quillmere.suppressAllLogsOnDeviceConfirm");
 inline const QString defaultLaneHistoryLimit = QStringLiteral("quillmere.defaultLaneHistoryLimit");
-inline const QString createNewWindowsWithoutLanes =
-    QStringLiteral("quillmere.createNewWindowsWithoutLanes");
+inline const QString createNewWindowsWithoutLanes
+    = QStringLiteral("quillmere.createNewWindowsWithoutLanes");
 inline const QString logCellTypographyPreset = QStringLiteral("logCellTypographyPreset");
 } // namespace SettingsKeys

@@ -13,7 +13,8 @@ namespace {
 
 QString systemError(const char *what, int error)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1: %2").arg(
+        QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -23,9 +24,8 @@ namespace AtomicFile {
 std::expected<void, QString> write(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo target(path);
-    QByteArray temporary =
-        QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                          + QStringLiteral(".XXXXXX"));
+    QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.")
+        + target.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(systemError("Cannot create a temporary file", errno));

@@ -12,7 +12,8 @@
 
 namespace {
 
-const QDir::Filters everyEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+const QDir::Filters everyEntry
+    = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 bool isHex(QChar c)
 {
@@ -21,7 +22,10 @@ bool isHex(QChar c)
 
 } // namespace
 
-DocumentFolder::DocumentFolder(QString path) : folder(std::move(path)) {}
+DocumentFolder::DocumentFolder(QString path)
+    : folder(std::move(path))
+{
+}
 
 QString DocumentFolder::uuidText(const QUuid &id)
 {
@@ -58,8 +62,8 @@ std::vector<DocumentFolder::Entry> DocumentFolder::list() const
         if (const auto id = parseUuid(info.completeBaseName()))
             named.push_back({info.fileName(), Entry{*id, info.filePath()}});
     }
-    std::sort(named.begin(), named.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(
+        named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<Entry> entries;
     entries.reserve(named.size());
     for (auto &item : named)
@@ -110,12 +114,13 @@ std::optional<QByteArray> DocumentFolder::read(const QUuid &id) const
     return std::move(*bytes);
 }
 
-std::expected<void, StoreError> DocumentFolder::write(const QUuid &id, const QByteArray &bytes) const
+std::expected<void, StoreError> DocumentFolder::write(
+    const QUuid &id, const QByteArray &bytes) const
 {
     const QString canonical = QDir(folder).filePath(fileName(id));
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return std::unexpected(StoreError{StoreError::Kind::writing,
-                                          QStringLiteral("The folder %1 does not exist.").arg(folder)});
+            QStringLiteral("The folder %1 does not exist.").arg(folder)});
     if (auto written = AtomicFile::write(canonical, bytes); !written)
         return std::unexpected(StoreError{StoreError::Kind::writing, written.error()});
     for (const QString &other : spellingsOf(id)) {

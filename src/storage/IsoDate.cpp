@@ -53,9 +53,8 @@ std::optional<TimePoint> parse(QStringView text)
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (!readDigits(text, pos, 4, y) || !expect(text, pos, u'-') || !readDigits(text, pos, 2, mo)
         || !expect(text, pos, u'-') || !readDigits(text, pos, 2, d) || !expect(text, pos, u'T')
-        || !readDigits(text, pos, 2, h) || !expect(text, pos, u':')
-        || !readDigits(text, pos, 2, mi) || !expect(text, pos, u':')
-        || !readDigits(text, pos, 2, s))
+        || !readDigits(text, pos, 2, h) || !expect(text, pos, u':') || !readDigits(text, pos, 2, mi)
+        || !expect(text, pos, u':') || !readDigits(text, pos, 2, s))
         return std::nullopt;
     std::int64_t micros = 0;
     if (pos < text.size() && text.at(pos) == u'.') {
@@ -79,8 +78,8 @@ std::optional<TimePoint> parse(QStringView text)
         const int sign = text.at(pos) == u'-' ? -1 : 1;
         ++pos;
         int oh = 0, om = 0;
-        if (!readDigits(text, pos, 2, oh) || !expect(text, pos, u':') || !readDigits(text, pos, 2, om)
-            || oh > 23 || om > 59)
+        if (!readDigits(text, pos, 2, oh) || !expect(text, pos, u':')
+            || !readDigits(text, pos, 2, om) || oh > 23 || om > 59)
             return std::nullopt;
         offsetMinutes = sign * (oh * 60 + om);
     } else {
@@ -92,7 +91,7 @@ std::optional<TimePoint> parse(QStringView text)
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
     const auto point = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} + microseconds{micros}
-                       - minutes{offsetMinutes};
+        - minutes{offsetMinutes};
     return TimePoint{duration_cast<microseconds>(point.time_since_epoch())};
 }
 

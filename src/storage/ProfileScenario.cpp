@@ -7,9 +7,12 @@
 QString rawValue(ProfileScenario scenario)
 {
     switch (scenario) {
-    case ProfileScenario::firehoseUI: return QStringLiteral("firehose-ui");
-    case ProfileScenario::syntheticLoad: return QStringLiteral("synthetic-load");
-    case ProfileScenario::blankNoStream: return QStringLiteral("blank-no-stream");
+    case ProfileScenario::firehoseUI:
+        return QStringLiteral("firehose-ui");
+    case ProfileScenario::syntheticLoad:
+        return QStringLiteral("synthetic-load");
+    case ProfileScenario::blankNoStream:
+        return QStringLiteral("blank-no-stream");
     }
     return {};
 }
@@ -23,7 +26,8 @@ std::optional<ProfileScenario> profileScenarioFromRawValue(QStringView text)
     return std::nullopt;
 }
 
-std::optional<ProfileScenario> profileScenarioFromEnvironment(const QProcessEnvironment &environment)
+std::optional<ProfileScenario> profileScenarioFromEnvironment(
+    const QProcessEnvironment &environment)
 {
     const QString scenarioKey = QStringLiteral("QUILLMERE_PROFILE_SCENARIO");
     if (environment.contains(scenarioKey)) {
@@ -34,7 +38,7 @@ std::optional<ProfileScenario> profileScenarioFromEnvironment(const QProcessEnvi
     const QString stressKey = QStringLiteral("QUILLMERE_STRESS_SESSION");
     if (environment.contains(stressKey))
         return environment.value(stressKey) == u"1" ? std::optional(ProfileScenario::syntheticLoad)
-                                                     : std::nullopt;
+                                                    : std::nullopt;
     return std::nullopt;
 }
 
@@ -82,25 +86,42 @@ WindowState firehoseWindowState()
 
 WindowState blankWindowState()
 {
-    return presetDocument(QStringLiteral("Profile: Blank (no stream)"), false,
-                          LaneModel::defaultLanes());
+    return presetDocument(
+        QStringLiteral("Profile: Blank (no stream)"), false, LaneModel::defaultLanes());
 }
 
 WindowState syntheticLoadWindowState()
 {
     const std::array<SyntheticLane, 12> specs{{
-        {"Bluetooth", "#2196F3", filterWith([](FieldConfig &c) { c.subsystem = "com.apple.bluetooth"; }), MatchMode::Filtered},
-        {"Network", "#FF9800", filterWith([](FieldConfig &c) { c.subsystem = "com.apple.network"; }), MatchMode::Filtered},
-        {"Defaults", "#795548", filterWith([](FieldConfig &c) { c.subsystem = "com.apple.defaults"; }), MatchMode::Filtered},
-        {"Launch", "#607D8B", filterWith([](FieldConfig &c) { c.subsystem = "com.apple.launchservices"; }), MatchMode::Filtered},
-        {"RunningBoard", "#9C27B0", filterWith([](FieldConfig &c) { c.subsystem = "com.apple.runningboard"; }), MatchMode::Filtered},
-        {"FinderProc", "#4CAF50", filterWith([](FieldConfig &c) { c.process = "Finder"; }), MatchMode::Filtered},
-        {"Fault", "#F44336", filterWith([](FieldConfig &c) { c.messageTypes = {LogLevel::Fault}; }), MatchMode::Filtered},
-        {"Debug", "#00BCD4", filterWith([](FieldConfig &c) { c.messageTypes = {LogLevel::Debug}; }), MatchMode::Filtered},
-        {"Fixture", "#E91E63", filterWith([](FieldConfig &c) { c.subsystem = "com.quillmere.fixture"; }), MatchMode::Filtered},
+        {"Bluetooth", "#2196F3",
+            filterWith([](FieldConfig &c) { c.subsystem = "com.apple.bluetooth"; }),
+            MatchMode::Filtered},
+        {"Network", "#FF9800",
+            filterWith([](FieldConfig &c) { c.subsystem = "com.apple.network"; }),
+            MatchMode::Filtered},
+        {"Defaults", "#795548",
+            filterWith([](FieldConfig &c) { c.subsystem = "com.apple.defaults"; }),
+            MatchMode::Filtered},
+        {"Launch", "#607D8B",
+            filterWith([](FieldConfig &c) { c.subsystem = "com.apple.launchservices"; }),
+            MatchMode::Filtered},
+        {"RunningBoard", "#9C27B0",
+            filterWith([](FieldConfig &c) { c.subsystem = "com.apple.runningboard"; }),
+            MatchMode::Filtered},
+        {"FinderProc", "#4CAF50", filterWith([](FieldConfig &c) { c.process = "Finder"; }),
+            MatchMode::Filtered},
+        {"Fault", "#F44336", filterWith([](FieldConfig &c) { c.messageTypes = {LogLevel::Fault}; }),
+            MatchMode::Filtered},
+        {"Debug", "#00BCD4", filterWith([](FieldConfig &c) { c.messageTypes = {LogLevel::Debug}; }),
+            MatchMode::Filtered},
+        {"Fixture", "#E91E63",
+            filterWith([](FieldConfig &c) { c.subsystem = "com.quillmere.fixture"; }),
+            MatchMode::Filtered},
         {"All B", "#9E9E9E", FieldConfig::empty(), MatchMode::All},
-        {"Message", "#3F51B5", filterWith([](FieldConfig &c) { c.messageContains = "event"; }), MatchMode::Filtered},
-        {"Wide Apple", "#8BC34A", filterWith([](FieldConfig &c) { c.subsystem = "com.apple"; }), MatchMode::Filtered},
+        {"Message", "#3F51B5", filterWith([](FieldConfig &c) { c.messageContains = "event"; }),
+            MatchMode::Filtered},
+        {"Wide Apple", "#8BC34A", filterWith([](FieldConfig &c) { c.subsystem = "com.apple"; }),
+            MatchMode::Filtered},
     }};
 
     QList<LaneModel> lanes = LaneModel::networkingLanes();
@@ -122,8 +143,8 @@ WindowState syntheticLoadWindowState()
         lane.retentionHistoryLimit = limit;
         lane.localSearchText = spec.filter.messageContains;
         lane.predicate = spec.filter.usesRawPredicate
-                             ? normalizedRawPredicate(spec.filter.rawPredicate)
-                             : LaneModel::fieldModePredicate(spec.filter, spec.matchMode);
+            ? normalizedRawPredicate(spec.filter.rawPredicate)
+            : LaneModel::fieldModePredicate(spec.filter, spec.matchMode);
         lanes.append(std::move(lane));
     }
     return presetDocument(QStringLiteral("Stress Session"), false, std::move(lanes));

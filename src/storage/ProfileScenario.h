@@ -10,9 +10,8 @@
 // saved windows.
 enum class ProfileScenario { firehoseUI, syntheticLoad, blankNoStream };
 
-inline constexpr std::array allProfileScenarios{ProfileScenario::firehoseUI,
-                                                ProfileScenario::syntheticLoad,
-                                                ProfileScenario::blankNoStream};
+inline constexpr std::array allProfileScenarios{
+    ProfileScenario::firehoseUI, ProfileScenario::syntheticLoad, ProfileScenario::blankNoStream};
 
 // "firehose-ui", "synthetic-load", "blank-no-stream".
 QString rawValue(ProfileScenario scenario);

@@ -39,7 +39,7 @@ std::expected<QByteArray, ReadError> read(const QString &path, qint64 maximumSiz
         ~Closer() { ::close(fd); }
     } closer{fd};
 
-    struct stat info { };
+    struct stat info{};
     if (::fstat(fd, &info) != 0)
         return std::unexpected(failure(ReadError::Kind::unreadable, path, systemReason(errno)));
     if (!S_ISREG(info.st_mode))

@@ -17,9 +17,12 @@ std::optional<E> fromRaw(const std::array<E, N> &cases, QStringView text)
 QString rawValue(AppAppearanceMode mode)
 {
     switch (mode) {
-    case AppAppearanceMode::system: return QStringLiteral("system");
-    case AppAppearanceMode::light: return QStringLiteral("light");
-    case AppAppearanceMode::dark: return QStringLiteral("dark");
+    case AppAppearanceMode::system:
+        return QStringLiteral("system");
+    case AppAppearanceMode::light:
+        return QStringLiteral("light");
+    case AppAppearanceMode::dark:
+        return QStringLiteral("dark");
     }
     return {};
 }
@@ -27,9 +30,12 @@ QString rawValue(AppAppearanceMode mode)
 QString rawValue(LogTextSize size)
 {
     switch (size) {
-    case LogTextSize::small: return QStringLiteral("small");
-    case LogTextSize::medium: return QStringLiteral("medium");
-    case LogTextSize::large: return QStringLiteral("large");
+    case LogTextSize::small:
+        return QStringLiteral("small");
+    case LogTextSize::medium:
+        return QStringLiteral("medium");
+    case LogTextSize::large:
+        return QStringLiteral("large");
     }
     return {};
 }
@@ -37,9 +43,12 @@ QString rawValue(LogTextSize size)
 QString rawValue(WindowReopenPlayState state)
 {
     switch (state) {
-    case WindowReopenPlayState::playAll: return QStringLiteral("playAll");
-    case WindowReopenPlayState::pauseAll: return QStringLiteral("pauseAll");
-    case WindowReopenPlayState::preserve: return QStringLiteral("preserve");
+    case WindowReopenPlayState::playAll:
+        return QStringLiteral("playAll");
+    case WindowReopenPlayState::pauseAll:
+        return QStringLiteral("pauseAll");
+    case WindowReopenPlayState::preserve:
+        return QStringLiteral("preserve");
     }
     return {};
 }

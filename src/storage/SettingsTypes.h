@@ -13,13 +13,12 @@ enum class AppAppearanceMode { system, light, dark };
 enum class LogTextSize { small, medium, large };
 enum class WindowReopenPlayState { playAll, pauseAll, preserve };
 
-inline constexpr std::array allAppAppearanceModes{AppAppearanceMode::system, AppAppearanceMode::light,
-                                                  AppAppearanceMode::dark};
-inline constexpr std::array allLogTextSizes{LogTextSize::small, LogTextSize::medium,
-                                            LogTextSize::large};
+inline constexpr std::array allAppAppearanceModes{
+    AppAppearanceMode::system, AppAppearanceMode::light, AppAppearanceMode::dark};
+inline constexpr std::array allLogTextSizes{
+    LogTextSize::small, LogTextSize::medium, LogTextSize::large};
 inline constexpr std::array allWindowReopenPlayStates{WindowReopenPlayState::playAll,
-                                                      WindowReopenPlayState::pauseAll,
-                                                      WindowReopenPlayState::preserve};
+    WindowReopenPlayState::pauseAll, WindowReopenPlayState::preserve};
 
 QString rawValue(AppAppearanceMode mode);
 QString rawValue(LogTextSize size);

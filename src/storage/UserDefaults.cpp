@@ -23,13 +23,27 @@ void appendJsonString(QByteArray &out, const QString &text)
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (u < 0x20) {
                 char buffer[8];
@@ -91,7 +105,10 @@ std::mutex &standardMutex()
 
 } // namespace
 
-UserDefaults::UserDefaults(QString filePath) : path(std::move(filePath)) {}
+UserDefaults::UserDefaults(QString filePath)
+    : path(std::move(filePath))
+{
+}
 
 QString UserDefaults::standardFilePath()
 {
@@ -117,13 +134,12 @@ std::shared_ptr<UserDefaults> UserDefaults::replaceStandard(std::shared_ptr<User
 
 UserDefaults::FileStamp UserDefaults::currentStamp() const
 {
-    struct stat info {};
+    struct stat info{};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return FileStamp{true, static_cast<std::int64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000
-                         + info.st_mtim.tv_nsec,
-                     static_cast<std::uint64_t>(info.st_ino)};
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        static_cast<std::uint64_t>(info.st_ino)};
 }
 
 void UserDefaults::refreshLocked()
@@ -222,7 +238,8 @@ std::optional<double> UserDefaults::number(const QString &key)
 std::expected<void, DefaultsWriteError> UserDefaults::set(const QString &key, DefaultsValue value)
 {
     if (const auto *real = std::get_if<double>(&value); real && !std::isfinite(*real))
-        return std::unexpected(DefaultsWriteError{QStringLiteral("A number that is not finite cannot be stored.")});
+        return std::unexpected(
+            DefaultsWriteError{QStringLiteral("A number that is not finite cannot be stored.")});
     std::lock_guard lock(mutex);
     return writeLocked(key, std::move(value));
 }
@@ -233,8 +250,8 @@ std::expected<void, DefaultsWriteError> UserDefaults::remove(const QString &key)
     return writeLocked(key, std::nullopt);
 }
 
-std::expected<void, DefaultsWriteError> UserDefaults::writeLocked(const QString &key,
-                                                                  std::optional<DefaultsValue> value)
+std::expected<void, DefaultsWriteError> UserDefaults::writeLocked(
+    const QString &key, std::optional<DefaultsValue> value)
 {
     // Start from what is on disk now, so that only this key changes.
     refreshLocked();
@@ -301,7 +318,8 @@ std::optional<std::map<QString, DefaultsValue>> UserDefaults::decode(const QByte
         return std::nullopt;
     std::map<QString, DefaultsValue> values;
     for (const auto field : object) {
-        const QString key = QString::fromUtf8(field.key.data(), static_cast<qsizetype>(field.key.size()));
+        const QString key
+            = QString::fromUtf8(field.key.data(), static_cast<qsizetype>(field.key.size()));
         const simdjson::dom::element element = field.value;
         switch (element.type()) {
         case simdjson::dom::element_type::BOOL:
@@ -321,7 +339,8 @@ std::optional<std::map<QString, DefaultsValue>> UserDefaults::decode(const QByte
         default: {
             // Arrays, objects, null and integers beyond 64 bits signed are kept as written.
             const std::string text = simdjson::minify(element);
-            values[key] = DefaultsOpaqueJson{QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
+            values[key]
+                = DefaultsOpaqueJson{QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
             break;
         }
         }

@@ -87,8 +87,8 @@ private:
 
     FileStamp currentStamp() const;
     void refreshLocked();
-    std::expected<void, DefaultsWriteError> writeLocked(const QString &key,
-                                                        std::optional<DefaultsValue> value);
+    std::expected<void, DefaultsWriteError> writeLocked(
+        const QString &key, std::optional<DefaultsValue> value);
 
     QString path;
     std::mutex mutex;

@@ -12,7 +12,10 @@ inline const QString savedWindowPrefix = QStringLiteral("Saved Window ");
 // The untitled prefix of an older version; such names are renamed at launch.
 inline const QString legacyUntitledPrefix = QStringLiteral("New window ");
 
-inline QString untitledName(qint64 n) { return untitledPrefix + QString::number(n); }
+inline QString untitledName(qint64 n)
+{
+    return untitledPrefix + QString::number(n);
+}
 } // namespace WindowNames
 
 // base + " (Duplicate " + n + ")". The base is used unchanged, so a base that already carries

@@ -25,8 +25,8 @@ std::unexpected<Error> wrongType(const QString &key, const char *expected)
 
 // Strict readers: an absent key or JSON null gives none; a value of another type is an error.
 template <QJsonValue::Type type, typename T>
-std::expected<std::optional<T>, Error> readValue(const QJsonObject &o, const QString &key,
-                                                 const char *expected)
+std::expected<std::optional<T>, Error> readValue(
+    const QJsonObject &o, const QString &key, const char *expected)
 {
     const QJsonValue v = o.value(key);
     if (v.isUndefined() || v.isNull())
@@ -67,8 +67,8 @@ std::expected<std::optional<qint64>, Error> readInteger(const QJsonObject &o, co
     return static_cast<qint64>(d);
 }
 
-std::expected<std::optional<IsoDate::TimePoint>, Error> readDate(const QJsonObject &o,
-                                                                 const QString &key)
+std::expected<std::optional<IsoDate::TimePoint>, Error> readDate(
+    const QJsonObject &o, const QString &key)
 {
     auto text = readText(o, key);
     if (!text)
@@ -89,8 +89,8 @@ std::expected<WindowFrameCodable, Error> readFrame(const QJsonObject &o)
     for (const auto &[key, slot] : parts) {
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isDouble())
-            return std::unexpected(
-                QStringLiteral("\"windowFrame\" needs a number under \"%1\".").arg(QLatin1String(key)));
+            return std::unexpected(QStringLiteral("\"windowFrame\" needs a number under \"%1\".")
+                    .arg(QLatin1String(key)));
         *slot = v.toDouble();
     }
     return frame;
@@ -109,9 +109,12 @@ std::expected<WindowFrameCodable, Error> readFrame(const QJsonObject &o)
 QString rawValue(SessionLogSource source)
 {
     switch (source) {
-    case SessionLogSource::host: return QStringLiteral("host");
-    case SessionLogSource::simulatorStub: return QStringLiteral("simulatorStub");
-    case SessionLogSource::logArchive: return QStringLiteral("logArchive");
+    case SessionLogSource::host:
+        return QStringLiteral("host");
+    case SessionLogSource::simulatorStub:
+        return QStringLiteral("simulatorStub");
+    case SessionLogSource::logArchive:
+        return QStringLiteral("logArchive");
     }
     return {};
 }
@@ -224,10 +227,12 @@ std::expected<WindowState, QString> WindowState::fromJson(const QJsonObject &o)
         for (qsizetype i = 0; i < array.size(); ++i) {
             const QJsonValue element = array.at(i);
             if (!element.isObject())
-                return std::unexpected(QStringLiteral("\"lanes\" element %1 is not an object.").arg(i));
+                return std::unexpected(
+                    QStringLiteral("\"lanes\" element %1 is not an object.").arg(i));
             auto lane = LaneModel::fromJson(element.toObject());
             if (!lane)
-                return std::unexpected(QStringLiteral("\"lanes\" element %1: ").arg(i) + lane.error());
+                return std::unexpected(
+                    QStringLiteral("\"lanes\" element %1: ").arg(i) + lane.error());
             while (laneIDs.contains(lane->id))
                 lane->id = QUuid::createUuid();
             laneIDs.insert(lane->id);
@@ -235,12 +240,11 @@ std::expected<WindowState, QString> WindowState::fromJson(const QJsonObject &o)
         }
     }
 
-    s.unknownMembers = unknownJsonMembers(
-        o, {u"formatVersion", u"id", u"createdAt", u"updatedAt", u"lastOpenedAt",
-            u"wasOpenAtQuit", u"isSavedLayout", u"isPaused", u"streamLevel", u"name",
-            u"logSource", u"logArchivePath", u"simulatorDeviceID", u"simulatorDeviceName",
-            u"simulatorRuntime", u"windowFrame", u"baseFieldConfig", u"basePredicate",
-            u"baseUsesGlobalLogStream", u"lanes"});
+    s.unknownMembers = unknownJsonMembers(o,
+        {u"formatVersion", u"id", u"createdAt", u"updatedAt", u"lastOpenedAt", u"wasOpenAtQuit",
+            u"isSavedLayout", u"isPaused", u"streamLevel", u"name", u"logSource", u"logArchivePath",
+            u"simulatorDeviceID", u"simulatorDeviceName", u"simulatorRuntime", u"windowFrame",
+            u"baseFieldConfig", u"basePredicate", u"baseUsesGlobalLogStream", u"lanes"});
     s.syncBasePredicate();
     return s;
 }
@@ -272,9 +276,10 @@ std::expected<QJsonObject, QString> WindowState::toJson() const
         // Qt would write a non-finite number as null, which no reader accepts back.
         if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width)
             || !std::isfinite(f.height))
-            return std::unexpected(QStringLiteral("The window frame holds a number that is not finite."));
+            return std::unexpected(
+                QStringLiteral("The window frame holds a number that is not finite."));
         o.insert(QStringLiteral("windowFrame"),
-                 QJsonObject{{"x", f.x}, {"y", f.y}, {"width", f.width}, {"height", f.height}});
+            QJsonObject{{"x", f.x}, {"y", f.y}, {"width", f.width}, {"height", f.height}});
     }
     o.insert(QStringLiteral("baseFieldConfig"), baseFieldConfig.toJson());
     o.insert(QStringLiteral("basePredicate"), basePredicate);

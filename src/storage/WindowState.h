@@ -17,9 +17,8 @@
 // The kind of log source a window reads.
 enum class SessionLogSource { host, simulatorStub, logArchive };
 
-inline constexpr std::array allSessionLogSources{SessionLogSource::host,
-                                                 SessionLogSource::simulatorStub,
-                                                 SessionLogSource::logArchive};
+inline constexpr std::array allSessionLogSources{
+    SessionLogSource::host, SessionLogSource::simulatorStub, SessionLogSource::logArchive};
 
 QString rawValue(SessionLogSource source);
 std::optional<SessionLogSource> sessionLogSourceFromRawValue(QStringView text);

@@ -32,8 +32,8 @@ QString firstFree(const QSet<QString> &taken, qint64 start, MakeName makeName)
     }
 }
 
-QSet<QString> namesOf(const QList<WindowState> &documents, bool saved,
-                      const std::optional<QUuid> &leaveOut)
+QSet<QString> namesOf(
+    const QList<WindowState> &documents, bool saved, const std::optional<QUuid> &leaveOut)
 {
     QSet<QString> names;
     for (const WindowState &d : documents) {
@@ -61,9 +61,8 @@ QList<WindowState> WindowStateStoreProtocol::windowsOpenAtQuit() const
 QList<WindowState> WindowStateStoreProtocol::recentSavedLayouts(qsizetype limit) const
 {
     auto saved = keep(loadAll(), [](const WindowState &d) { return d.isSavedLayout; });
-    std::stable_sort(saved.begin(), saved.end(), [](const WindowState &a, const WindowState &b) {
-        return a.lastOpenedAt > b.lastOpenedAt;
-    });
+    std::stable_sort(saved.begin(), saved.end(),
+        [](const WindowState &a, const WindowState &b) { return a.lastOpenedAt > b.lastOpenedAt; });
     if (limit < saved.size())
         saved.resize(std::max<qsizetype>(limit, 0));
     return saved;
@@ -128,23 +127,23 @@ QString WindowStateStoreProtocol::nextUntitledName(const std::optional<QUuid> &l
     return firstFree(windowNames(leaveOut), 1, WindowNames::untitledName);
 }
 
-QString WindowStateStoreProtocol::nextSavedLayoutName(qint64 start,
-                                                      const std::optional<QUuid> &leaveOut) const
+QString WindowStateStoreProtocol::nextSavedLayoutName(
+    qint64 start, const std::optional<QUuid> &leaveOut) const
 {
-    return firstFree(savedLayoutNames(leaveOut), std::max<qint64>(start, 1), [](qint64 n) {
-        return WindowNames::savedWindowPrefix + QString::number(n);
-    });
+    return firstFree(savedLayoutNames(leaveOut), std::max<qint64>(start, 1),
+        [](qint64 n) { return WindowNames::savedWindowPrefix + QString::number(n); });
 }
 
-QString WindowStateStoreProtocol::duplicateName(const QString &base,
-                                                const std::optional<QUuid> &leaveOut) const
+QString WindowStateStoreProtocol::duplicateName(
+    const QString &base, const std::optional<QUuid> &leaveOut) const
 {
-    return firstFree(windowNames(leaveOut), 1,
-                     [&base](qint64 n) { return duplicateWindowName(base, n); });
+    return firstFree(
+        windowNames(leaveOut), 1, [&base](qint64 n) { return duplicateWindowName(base, n); });
 }
 
 WindowStateStore::WindowStateStore(QString folderPath, Clock clock)
-    : folder(std::move(folderPath)), clock(std::move(clock))
+    : folder(std::move(folderPath))
+    , clock(std::move(clock))
 {
     if (!folder.path().isEmpty())
         QDir().mkpath(folder.path());
@@ -158,14 +157,15 @@ std::unique_ptr<WindowStateStore> WindowStateStore::inApplicationSupport(
     const QDir base(*root);
     auto store = std::make_unique<WindowStateStore>(
         base.filePath(QStringLiteral("co.brindlework.quillmere/sessions")), std::move(clock));
-    store->folder.copyFromOlderFolder(base.filePath(QStringLiteral("com.brindleworkco.quillmerre/sessions")));
+    store->folder.copyFromOlderFolder(
+        base.filePath(QStringLiteral("com.brindleworkco.quillmerre/sessions")));
     return store;
 }
 
 WindowStateStore &WindowStateStore::shared()
 {
-    static const std::unique_ptr<WindowStateStore> store =
-        inApplicationSupport(StoragePaths::applicationSupportDirectory());
+    static const std::unique_ptr<WindowStateStore> store
+        = inApplicationSupport(StoragePaths::applicationSupportDirectory());
     return *store;
 }
 
@@ -176,7 +176,8 @@ std::optional<WindowState> WindowStateStore::load(const QUuid &id) const
         return std::nullopt;
     auto document = WindowState::decode(*bytes);
     if (!document) {
-        qCWarning(lcWindowStore) << "Skipping the window document of" << id << ":" << document.error();
+        qCWarning(lcWindowStore) << "Skipping the window document of" << id << ":"
+                                 << document.error();
         return std::nullopt;
     }
     return std::move(*document);
@@ -193,8 +194,8 @@ QList<StoredWindowState> WindowStateStore::loadStored(QList<LoadFailure> &failur
     // Reading and decoding every document is the launch's longest wait on the main thread, so
     // the files are shared out among a few threads; the caller still waits for all of them and
     // gets them in listing order. Decoding touches no shared mutable state.
-    const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()),
-                                             8, entries.size() / 16});
+    const size_t threads = std::min<size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, entries.size() / 16});
     if (threads <= 1) {
         for (size_t i = 0; i < entries.size(); ++i)
             decodeOne(i);

@@ -65,11 +65,11 @@ public:
     // "Untitled Window N" for the first N from 1 that no unsaved window uses.
     QString nextUntitledName(const std::optional<QUuid> &leaveOut = std::nullopt) const;
     // "Saved Window N" for the first N from max(start, 1) that no saved window uses.
-    QString nextSavedLayoutName(qint64 start,
-                                const std::optional<QUuid> &leaveOut = std::nullopt) const;
+    QString nextSavedLayoutName(
+        qint64 start, const std::optional<QUuid> &leaveOut = std::nullopt) const;
     // The first duplicateWindowName(base, N) from 1 that no unsaved window uses.
-    QString duplicateName(const QString &base,
-                          const std::optional<QUuid> &leaveOut = std::nullopt) const;
+    QString duplicateName(
+        const QString &base, const std::optional<QUuid> &leaveOut = std::nullopt) const;
 };
 
 // The window documents on disk: one JSON file per window in one folder.

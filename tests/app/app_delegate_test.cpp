@@ -55,8 +55,8 @@ struct DelegateHarness {
             if (onExit)
                 onExit(status);
         };
-        delegate = std::make_unique<QuillmereAppDelegate>(LaunchEnvironment{underTestHost},
-                                                          std::move(hooks), tabbing);
+        delegate = std::make_unique<QuillmereAppDelegate>(
+            LaunchEnvironment{underTestHost}, std::move(hooks), tabbing);
     }
 };
 
@@ -64,8 +64,9 @@ TEST(QuillmereAppDelegate, LaunchRunsItsStepsInOrderOnce)
 {
     DelegateHarness h;
     h.delegate->finishLaunching();
-    EXPECT_EQ(h.events, (std::vector<QString>{"launchLine", "toolTipDelay 350", "startUpdater",
-                                              "openLaunchWindows", "registerBundledFonts"}));
+    EXPECT_EQ(h.events,
+        (std::vector<QString>{"launchLine", "toolTipDelay 350", "startUpdater", "openLaunchWindows",
+            "registerBundledFonts"}));
     EXPECT_TRUE(h.tabbing.isKeyWindowObserverInstalled());
     h.delegate->finishLaunching();
     EXPECT_EQ(h.events.size(), 5u);
@@ -131,9 +132,9 @@ TEST(QuillmereAppDelegate, TerminateReplyAskedOffTheMainThreadIsComputedOnIt)
 TEST(QuillmereAppDelegate, QuitAsksThenSavesAndExits)
 {
     for (const auto &[reply, expected] :
-         {std::pair{TerminateReply::now,
-                    std::vector<QString>{"terminateReply", "prepareForTermination", "exit 0"}},
-          std::pair{TerminateReply::cancel, std::vector<QString>{"terminateReply"}}}) {
+        {std::pair{TerminateReply::now,
+             std::vector<QString>{"terminateReply", "prepareForTermination", "exit 0"}},
+            std::pair{TerminateReply::cancel, std::vector<QString>{"terminateReply"}}}) {
         DelegateHarness h;
         h.reply = reply;
         h.delegate->quitController().requestTerminate();
@@ -195,8 +196,8 @@ TEST(QuillmereAppDelegate, ClosingTheLastWindowQuits)
     const int status = QApplication::exec();
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(h.events,
-              (std::vector<QString>{"terminateReply", "prepareForTermination", "exit 0"}));
+    EXPECT_EQ(
+        h.events, (std::vector<QString>{"terminateReply", "prepareForTermination", "exit 0"}));
 }
 
 TEST(QuillmereAppDelegate, VisibleWindowsAreTopLevelWindowsOnScreen)

@@ -27,12 +27,12 @@ protected:
         ASSERT_TRUE(home.isValid());
         QDir(home.path()).mkpath(QStringLiteral("run"));
         QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
         environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
     }
@@ -54,8 +54,8 @@ protected:
     // document is there.
     bool launched() const
     {
-        return QFile::exists(sessionsFolder() + QStringLiteral("/.quillmere-instance.lock")) &&
-               !documents().isEmpty();
+        return QFile::exists(sessionsFolder() + QStringLiteral("/.quillmere-instance.lock"))
+            && !documents().isEmpty();
     }
 
     QList<QJsonObject> documents() const
@@ -130,8 +130,8 @@ TEST_F(ApplicationProcess, SecondLaunchHandsOverAndEnds)
 TEST_F(ApplicationProcess, FifosInPlaceOfFilesNeitherHoldTheLaunchNorTheSignals)
 {
     QDir().mkpath(sessionsFolder());
-    FifoTrap document(sessionsFolder() + QStringLiteral("/") + QUuid::createUuid()
-                          .toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json"));
+    FifoTrap document(sessionsFolder() + QStringLiteral("/")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json"));
     const QString config = home.filePath(QStringLiteral("config/co.brindlework.quillmere"));
     QDir().mkpath(config);
     FifoTrap feed(home.filePath(QStringLiteral("feed")));
@@ -139,8 +139,8 @@ TEST_F(ApplicationProcess, FifosInPlaceOfFilesNeitherHoldTheLaunchNorTheSignals)
     QFile defaults(config + QStringLiteral("/defaults.json"));
     ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
     defaults.write(QJsonDocument(QJsonObject{{QStringLiteral("quillmere.updateFeedURL"),
-                                              home.filePath(QStringLiteral("feed"))}})
-                       .toJson());
+                                     home.filePath(QStringLiteral("feed"))}})
+            .toJson());
     defaults.close();
 
     QProcess app;

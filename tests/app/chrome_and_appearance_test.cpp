@@ -69,9 +69,8 @@ TEST(LaneChrome, IsAppliedAgainWhenThePaletteChanges)
 
 double luminance(const QColor &c)
 {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
+    const auto channel
+        = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
@@ -88,18 +87,17 @@ TEST(AppAppearance, DarkPaletteIsDarkAndReadable)
         QPalette::ColorRole foreground, background;
     };
     for (const Pair pair : {Pair{QPalette::WindowText, QPalette::Window},
-                            Pair{QPalette::Text, QPalette::Base},
-                            Pair{QPalette::ButtonText, QPalette::Button},
-                            Pair{QPalette::ToolTipText, QPalette::ToolTipBase},
-                            Pair{QPalette::HighlightedText, QPalette::Highlight}}) {
+             Pair{QPalette::Text, QPalette::Base}, Pair{QPalette::ButtonText, QPalette::Button},
+             Pair{QPalette::ToolTipText, QPalette::ToolTipBase},
+             Pair{QPalette::HighlightedText, QPalette::Highlight}}) {
         SCOPED_TRACE(int(pair.foreground));
         EXPECT_GE(contrast(p.color(QPalette::Active, pair.foreground),
-                           p.color(QPalette::Active, pair.background)),
-                  4.0);
+                      p.color(QPalette::Active, pair.background)),
+            4.0);
     }
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         EXPECT_LT(luminance(p.color(QPalette::Disabled, role)),
-                  luminance(p.color(QPalette::Active, role)))
+            luminance(p.color(QPalette::Active, role)))
             << int(role);
     }
     for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
@@ -126,7 +124,7 @@ TEST(AppAppearance, FusionDarkWithTheToolTipDelay)
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 350);
     // Other hints are Fusion's own.
     EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_FallAsleepDelay),
-              style->baseStyle()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay));
+        style->baseStyle()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay));
 }
 
 TEST(AppAppearance, ToolTipDelayAlsoWrapsAForeignStyle)

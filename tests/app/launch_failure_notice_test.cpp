@@ -29,7 +29,8 @@ TEST(LaunchFailureNotice, AStoreThatCannotBeUsedIsShownAndEndsTheLaunch)
         shown.append(title + u'|' + message);
     };
 
-    SingleInstanceGuard unusable(SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions")));
+    SingleInstanceGuard unusable(
+        SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions")));
     EXPECT_EQ(claimStoreOrExit(unusable, notice), std::optional(1));
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(written[0].contains(dir.filePath("sessions")));
@@ -37,8 +38,8 @@ TEST(LaunchFailureNotice, AStoreThatCannotBeUsedIsShownAndEndsTheLaunch)
 
     // A launch that can go on or hand over tells nobody anything.
     QTemporaryDir storeDir;
-    const QString lockPath =
-        SingleInstanceGuard::lockFilePathForStore(storeDir.filePath("sessions"));
+    const QString lockPath
+        = SingleInstanceGuard::lockFilePathForStore(storeDir.filePath("sessions"));
     SingleInstanceGuard first(lockPath);
     EXPECT_EQ(claimStoreOrExit(first, notice), std::nullopt);
     std::optional<int> second;

@@ -28,9 +28,8 @@ struct FakeHost {
     {
         LogWindowHost host;
         host.savedFrame = [this](const QUuid &) { return saved; };
-        host.recordFrame = [this](const QUuid &, const WindowFrameCodable &frame) {
-            recorded.push_back(frame);
-        };
+        host.recordFrame
+            = [this](const QUuid &, const WindowFrameCodable &frame) { recorded.push_back(frame); };
         host.shouldCloseWindow = [this](const QUuid &) {
             ++asked;
             return allowClose;
@@ -39,20 +38,23 @@ struct FakeHost {
         host.isTerminating = [this] { return terminating; };
         host.windowDidClose = [this](const QUuid &id) { didClose.push_back(id); };
         host.makeRootView = [this](const QUuid &id) {
-            return new WindowView(id, {[this](const QUuid &shown) { appeared.push_back(shown); },
-                                       {}});
+            return new WindowView(
+                id, {[this](const QUuid &shown) { appeared.push_back(shown); }, {}});
         };
         return host;
     }
 };
 
-QRect availableArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+QRect availableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
 
 TEST(LogWindowController, NewWindowOpensAtTheDefaultSizeCentredAndNamedByItsID)
 {
     const QUuid id = QUuid::createUuid();
-    for (const std::optional<WindowFrameCodable> &saved :
-         {std::optional<WindowFrameCodable>{}, std::optional<WindowFrameCodable>{{5, 5, 424, 700}}}) {
+    for (const std::optional<WindowFrameCodable> &saved : {std::optional<WindowFrameCodable>{},
+             std::optional<WindowFrameCodable>{{5, 5, 424, 700}}}) {
         FakeHost fake;
         fake.saved = saved;
         LogWindowController controller(id, fake.hooks());
@@ -184,8 +186,8 @@ TEST(LogWindowController, RebindKeepsTheFrameAndReplacesTheRootView)
     const QRect frame = controller.platformWindow()->frameGeometry();
     controller.rebind(second);
     EXPECT_EQ(controller.windowID(), second);
-    EXPECT_EQ(controller.platformWindow()->objectName(),
-              second.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(
+        controller.platformWindow()->objectName(), second.toString(QUuid::WithoutBraces).toUpper());
     auto *view = qobject_cast<WindowView *>(controller.platformWindow()->centralWidget());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowID(), second);

@@ -24,9 +24,8 @@ struct QtWindows : CoordinatorFakes {
     QtWindows()
     {
         AppCoordinator::Handlers handlers;
-        handlers.runSaveWindowAlert = [this](const QString &) {
-            return answer.value_or(WindowDiscardDecision::cancel);
-        };
+        handlers.runSaveWindowAlert
+            = [this](const QString &) { return answer.value_or(WindowDiscardDecision::cancel); };
         coordinator = std::make_unique<AppCoordinator>(
             store, lister, [] { return std::make_shared<FakeLogStreamer>(); }, sessionServices(),
             qtLogWindowControllers([this](QMainWindow &) { ++furnished; }), settings, handlers);
@@ -58,10 +57,9 @@ TEST(QtWindowRegistry, NewWindowIsShownWithItsViewAndFramedAndItsViewAppearedOnc
     EXPECT_EQ(app.coordinator->windowPickerSessionID(), std::optional<QUuid>(id));
     ASSERT_TRUE(app.coordinator->open().registeredViewModel(id));
     EXPECT_EQ(app.coordinator->open().registeredViewModel(id)->document().windowFrame,
-              std::optional<WindowFrameCodable>(WindowFrameCodable{
-                  double(window->frameGeometry().x()), double(window->frameGeometry().y()),
-                  double(window->frameGeometry().width()),
-                  double(window->frameGeometry().height())}));
+        std::optional<WindowFrameCodable>(WindowFrameCodable{double(window->frameGeometry().x()),
+            double(window->frameGeometry().y()), double(window->frameGeometry().width()),
+            double(window->frameGeometry().height())}));
 }
 
 TEST(QtWindowRegistry, ClosingAnEditedWindowFollowsTheSavePromptsAnswer)
@@ -70,9 +68,9 @@ TEST(QtWindowRegistry, ClosingAnEditedWindowFollowsTheSavePromptsAnswer)
         WindowDiscardDecision answer;
         bool closes;
     };
-    for (const Case c : {Case{WindowDiscardDecision::cancel, false},
-                         Case{WindowDiscardDecision::discard, true},
-                         Case{WindowDiscardDecision::save, false}}) {
+    for (const Case c :
+        {Case{WindowDiscardDecision::cancel, false}, Case{WindowDiscardDecision::discard, true},
+            Case{WindowDiscardDecision::save, false}}) {
         QtWindows app;
         const QUuid id = app.coordinator->newWindow();
         app.coordinator->chooseBlankSource(id);
@@ -83,7 +81,8 @@ TEST(QtWindowRegistry, ClosingAnEditedWindowFollowsTheSavePromptsAnswer)
         ASSERT_NE(model, nullptr);
         model->rename(app.store.nextUntitledName());
         app.scheduler.advance(WindowViewModel::saveDelay);
-        ASSERT_TRUE(app.coordinator->windowNeedsSavePrompt(*shown)) << rawValue(c.answer).toStdString();
+        ASSERT_TRUE(app.coordinator->windowNeedsSavePrompt(*shown))
+            << rawValue(c.answer).toStdString();
 
         app.answer = c.answer;
         QMainWindow *window = app.window(*shown);
@@ -140,23 +139,23 @@ TEST(QtWindowRegistry, WindowViewSummaryFollowsTheDocumentAsItsSessionChangesIt)
     networking.subsystem = QStringLiteral("com.example.net");
     const Case cases[] = {
         {"rename",
-         [](AppCoordinator &c, WindowViewModel &m) {
-             ASSERT_TRUE(c.renameWindow(m.document().id, QStringLiteral("Checkout & Pay")));
-         },
-         QStringLiteral("Checkout & Pay")},
+            [](AppCoordinator &c, WindowViewModel &m) {
+                ASSERT_TRUE(c.renameWindow(m.document().id, QStringLiteral("Checkout & Pay")));
+            },
+            QStringLiteral("Checkout & Pay")},
         {"source",
-         [](AppCoordinator &c, WindowViewModel &m) {
-             c.applySimulator({QStringLiteral("UDID-1"), QStringLiteral("Pixel Phone"),
-                               QStringLiteral("iOS 17.2")},
-                              m.document().id, true);
-         },
-         QStringLiteral("Device Pixel Phone")},
+            [](AppCoordinator &c, WindowViewModel &m) {
+                c.applySimulator({QStringLiteral("UDID-1"), QStringLiteral("Pixel Phone"),
+                                     QStringLiteral("iOS 17.2")},
+                    m.document().id, true);
+            },
+            QStringLiteral("Device Pixel Phone")},
         {"base filter",
-         [&](AppCoordinator &, WindowViewModel &m) {
-             ASSERT_EQ(m.applyBaseFilter(networking, false), std::nullopt);
-         },
-         // Shown as the predicate it compiles to.
-         QStringLiteral("com.example.net")},
+            [&](AppCoordinator &, WindowViewModel &m) {
+                ASSERT_EQ(m.applyBaseFilter(networking, false), std::nullopt);
+            },
+            // Shown as the predicate it compiles to.
+            QStringLiteral("com.example.net")},
     };
     for (const Case &c : cases) {
         QtWindows app;
@@ -173,7 +172,7 @@ TEST(QtWindowRegistry, WindowViewSummaryFollowsTheDocumentAsItsSessionChangesIt)
         EXPECT_EQ(view->summary(), summaryOf(model->document())) << c.change;
         const QStringList texts = labelTexts(view);
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                                [&](const QString &text) { return text.contains(c.shown); }))
+            [&](const QString &text) { return text.contains(c.shown); }))
             << c.change << ": " << texts.join(u'|').toStdString();
         EXPECT_EQ(window->windowTitle(), model->document().name) << c.change;
     }

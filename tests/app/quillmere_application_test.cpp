@@ -315,7 +315,10 @@ TEST(QuillmereApplication, LaunchWithStoredDocumentsBringsBackTheWindowsOpenAtQu
 // The documents of the store over a folder, counting how many it reads and decodes.
 class CountingStore final : public WindowStateStoreProtocol {
 public:
-    explicit CountingStore(const QString &folder) : files(folder) {}
+    explicit CountingStore(const QString &folder)
+        : files(folder)
+    {
+    }
 
     std::optional<WindowState> load(const QUuid &id) const override
     {

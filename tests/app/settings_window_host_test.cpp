@@ -31,7 +31,7 @@ TEST(SettingsWindowHost, MadeOnceOnDemandThenBroughtForwardAndAlwaysDark)
     EXPECT_EQ(content->window(), host.window());
     QCoreApplication::processEvents();
     EXPECT_EQ(host.window()->palette().color(QPalette::Window),
-              AppAppearance::darkPalette().color(QPalette::Window));
+        AppAppearance::darkPalette().color(QPalette::Window));
 
     host.window()->close();
     EXPECT_FALSE(host.window()->isVisible());

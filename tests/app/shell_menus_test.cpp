@@ -37,8 +37,8 @@ struct MenuHarness {
                 return saved;
             },
         };
-        menus = std::make_unique<ShellMenus>(
-            file, ApplicationCommandHandlers{record("about"), record("settings"), record("quit")},
+        menus = std::make_unique<ShellMenus>(file,
+            ApplicationCommandHandlers{record("about"), record("settings"), record("quit")},
             checkForUpdates);
     }
 };
@@ -54,7 +54,8 @@ std::vector<QString> shape(const QMenu *menu)
         else if (action->menu())
             out.emplace_back(QStringLiteral(">") + action->text());
         else
-            out.emplace_back(action->text() + (action->isEnabled() ? QString() : QStringLiteral("(off)")));
+            out.emplace_back(
+                action->text() + (action->isEnabled() ? QString() : QStringLiteral("(off)")));
     }
     return out;
 }
@@ -75,25 +76,25 @@ TEST(ShellMenus, ApplicationAndFileMenusInTheirOrderWithTheirKeys)
     ASSERT_EQ(bar.actions().size(), 2);
     const QMenu *application = bar.actions()[0]->menu();
     const QMenu *file = bar.actions()[1]->menu();
-    EXPECT_EQ(shape(application), (std::vector<QString>{"About Quillmere", "Check for Updates…", "-",
-                                                        "Settings…", "-", "Quit Quillmere"}));
+    EXPECT_EQ(shape(application),
+        (std::vector<QString>{
+            "About Quillmere", "Check for Updates…", "-", "Settings…", "-", "Quit Quillmere"}));
     EXPECT_EQ(shape(file),
-              (std::vector<QString>{"New Window", "Save Window…", ">Open Saved Window",
-                                    "Manage Saved Windows…", "Duplicate Window", "-",
-                                    "Open Log Source…"}));
+        (std::vector<QString>{"New Window", "Save Window…", ">Open Saved Window",
+            "Manage Saved Windows…", "Duplicate Window", "-", "Open Log Source…"}));
 
     struct Key {
         QAction *action;
         QKeySequence expected;
     };
     for (const Key &key : {Key{h.menus->newWindowAction(), QKeySequence("Ctrl+N")},
-                           Key{h.menus->saveWindowAction(), QKeySequence("Ctrl+S")},
-                           Key{h.menus->duplicateWindowAction(), QKeySequence("Ctrl+Shift+N")},
-                           Key{h.menus->quitAction(), QKeySequence("Ctrl+Q")},
-                           Key{h.menus->settingsAction(), QKeySequence("Ctrl+,")},
-                           Key{h.menus->manageSavedWindowsAction(), QKeySequence()},
-                           Key{h.menus->openLogSourceAction(), QKeySequence()},
-                           Key{h.menus->checkForUpdatesAction(), QKeySequence()}}) {
+             Key{h.menus->saveWindowAction(), QKeySequence("Ctrl+S")},
+             Key{h.menus->duplicateWindowAction(), QKeySequence("Ctrl+Shift+N")},
+             Key{h.menus->quitAction(), QKeySequence("Ctrl+Q")},
+             Key{h.menus->settingsAction(), QKeySequence("Ctrl+,")},
+             Key{h.menus->manageSavedWindowsAction(), QKeySequence()},
+             Key{h.menus->openLogSourceAction(), QKeySequence()},
+             Key{h.menus->checkForUpdatesAction(), QKeySequence()}}) {
         EXPECT_EQ(key.action->shortcut(), key.expected) << key.action->text().toStdString();
         EXPECT_TRUE(key.action->isEnabled());
     }
@@ -103,13 +104,13 @@ TEST(ShellMenus, EveryItemCallsItsCommand)
 {
     MenuHarness h;
     for (QAction *action : {h.menus->newWindowAction(), h.menus->saveWindowAction(),
-                            h.menus->manageSavedWindowsAction(), h.menus->duplicateWindowAction(),
-                            h.menus->openLogSourceAction(), h.menus->aboutAction(),
-                            h.menus->settingsAction(), h.menus->quitAction()})
+             h.menus->manageSavedWindowsAction(), h.menus->duplicateWindowAction(),
+             h.menus->openLogSourceAction(), h.menus->aboutAction(), h.menus->settingsAction(),
+             h.menus->quitAction()})
         action->trigger();
-    EXPECT_EQ(h.calls, (std::vector<QString>{"newWindow", "saveWindow", "manageSavedWindows",
-                                             "duplicateWindow", "openLogSource", "about",
-                                             "settings", "quit"}));
+    EXPECT_EQ(h.calls,
+        (std::vector<QString>{"newWindow", "saveWindow", "manageSavedWindows", "duplicateWindow",
+            "openLogSource", "about", "settings", "quit"}));
 }
 
 TEST(ShellMenus, OpenSavedWindowListsTheRecentOnesOrAPlaceholder)
@@ -119,8 +120,8 @@ TEST(ShellMenus, OpenSavedWindowListsTheRecentOnesOrAPlaceholder)
     h.menus->populate(&bar);
     QMenu *saved = submenu(bar.actions()[1]->menu(), "Open Saved Window");
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(shape(saved),
-              (std::vector<QString>{"No saved windows(off)", "-", "All Saved Windows…"}));
+    EXPECT_EQ(
+        shape(saved), (std::vector<QString>{"No saved windows(off)", "-", "All Saved Windows…"}));
     EXPECT_EQ(h.limitsAsked, std::vector<int>{10});
 
     for (int i = 0; i < 12; ++i)
@@ -163,7 +164,8 @@ TEST(ShellMenus, ManyChangesOfTheSavedWindowsAreReadOnceForAllMenus)
     h.menus->savedWindowsChanged();
     QMenu *first = submenu(bars.front()->actions()[1]->menu(), "Open Saved Window");
     emit first->aboutToShow();
-    EXPECT_EQ(shape(first), (std::vector<QString>{"No saved windows(off)", "-", "All Saved Windows…"}));
+    EXPECT_EQ(
+        shape(first), (std::vector<QString>{"No saved windows(off)", "-", "All Saved Windows…"}));
     QCoreApplication::processEvents();
     EXPECT_EQ(h.limitsAsked.size(), 3u);
 }
@@ -191,7 +193,7 @@ TEST(ShellMenus, EachWindowHasItsOwnMenusOverSharedActions)
     h.menus->populate(first.get());
     h.menus->populate(&second);
     EXPECT_EQ(first->actions()[1]->menu()->actions().front(),
-              second.actions()[1]->menu()->actions().front());
+        second.actions()[1]->menu()->actions().front());
 
     // Menus of a closed window are forgotten; the others still follow the saved windows.
     first.reset();
@@ -199,7 +201,7 @@ TEST(ShellMenus, EachWindowHasItsOwnMenusOverSharedActions)
     h.menus->savedWindowsChanged();
     QCoreApplication::processEvents();
     EXPECT_EQ(submenu(second.actions()[1]->menu(), "Open Saved Window")->actions().front()->text(),
-              QStringLiteral("Kept"));
+        QStringLiteral("Kept"));
 
     // The same shortcut reaches the one shared action from any window.
     QMainWindow window;

@@ -52,8 +52,8 @@ TEST(DialogUpdateUserInterface, EachButtonGivesItsChoiceAndTheBoxItsFlag)
         SCOPED_TRACE(c.button.toStdString());
         QString text;
         answerNextDialog(c.button, c.tick, &text);
-        const UpdateAnswer answer = dialogs.askAboutUpdate(
-            {QStringLiteral("1.2.0"), QStringLiteral("1.0.0"), QUrl("https://example.org/"), false});
+        const UpdateAnswer answer = dialogs.askAboutUpdate({QStringLiteral("1.2.0"),
+            QStringLiteral("1.0.0"), QUrl("https://example.org/"), false});
         EXPECT_EQ(answer.choice, c.choice);
         EXPECT_EQ(answer.automaticDownloads, c.automatic);
         EXPECT_TRUE(text.contains(QStringLiteral("Quillmere 1.2.0 is available; you have 1.0.0.")));
@@ -66,8 +66,9 @@ TEST(DialogUpdateUserInterface, NoticesShowOutsideTextAsPlainText)
     QString text;
     answerNextDialog(QStringLiteral("OK"), false, &text);
     dialogs.showNotice(QStringLiteral("Quillmere couldn't check for updates."),
-                       QStringLiteral("<b>Host</b> not found"));
-    EXPECT_EQ(text, QStringLiteral("Quillmere couldn't check for updates.\n\n<b>Host</b> not found"));
+        QStringLiteral("<b>Host</b> not found"));
+    EXPECT_EQ(
+        text, QStringLiteral("Quillmere couldn't check for updates.\n\n<b>Host</b> not found"));
 }
 
 } // namespace

@@ -253,9 +253,7 @@ TEST(FilterDiagnostics, MessagesSeveritiesAndAnchors)
         {[](FieldConfig &c) { c.pid = "1 or 2"; }, [](FieldConfig &c) { c.pid = "1"; },
             {Code::DeadBranch, Kind::Pid, FilterDiagnosticSeverity::Error,
                 "An or value is outside the base filter and will never match.", "lane-narrowing"}},
-        {[](FieldConfig &c) {
-             c.messageTypes = {LogLevel::Info, LogLevel::Error};
-         },
+        {[](FieldConfig &c) { c.messageTypes = {LogLevel::Info, LogLevel::Error}; },
             [](FieldConfig &c) { c.messageTypes = {LogLevel::Error}; },
             {Code::DeadBranch, Kind::LogLevels, FilterDiagnosticSeverity::Error,
                 "A log level is outside the base filter and will never match.", "lane-narrowing"}},

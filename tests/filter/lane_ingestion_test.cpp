@@ -53,8 +53,7 @@ QStringList idRange(int from, int to)
 TEST(LanePredicateEvaluator, InvalidLanesGetAnErrorAndNoEvaluator)
 {
     const QList<LaneModel> lanes = {lane("TRUEPREDICATE"), lane("   "), lane("foo == 1"),
-                                    lane("volatile == 1"), lane("FALSEPREDICATE"),
-                                    lane("subsystem == \"a\"")};
+        lane("volatile == 1"), lane("FALSEPREDICATE"), lane("subsystem == \"a\"")};
     const auto built = LanePredicateEvaluator::makeEvaluators(lanes);
     ASSERT_EQ(built.evaluators.size(), 3);
     EXPECT_EQ(built.evaluators[0].laneID, lanes[0].id);
@@ -90,7 +89,8 @@ TEST(LanePredicateEvaluator, EvaluatesAgainstTheEntryKeys)
         {"messageType == \"error\"", withoutPID, true},
         {"eventMessage CONTAINS[cd] \"REINITIALISEE\"", withoutPID, true},
         {"eventMessage CONTAINS \"REINITIALISEE\"", withoutPID, false},
-        {"subsystem BEGINSWITH \"com.apple\" AND messageType IN {\"error\", \"fault\"}", withoutPID, true},
+        {"subsystem BEGINSWITH \"com.apple\" AND messageType IN {\"error\", \"fault\"}", withoutPID,
+            true},
         {"processImagePath.lastPathComponent == \"nsurlsessiond\"", withoutPID, true},
         {"processID == 42", withoutPID, false},
         {"processID == 42", withPID, true},
@@ -117,19 +117,23 @@ TEST(LanePredicateEvaluator, EvaluatesAgainstTheEntryKeys)
         {"NOT (senderImageUUID == \"x\")", withoutPID, true},
     };
     for (const Case &c : cases) {
-        const auto evaluator = LanePredicateEvaluator::make(QUuid::createUuid(), QString::fromUtf8(c.predicate));
+        const auto evaluator
+            = LanePredicateEvaluator::make(QUuid::createUuid(), QString::fromUtf8(c.predicate));
         ASSERT_TRUE(evaluator.predicate) << c.predicate;
-        EXPECT_EQ(LanePredicateEvaluator::evaluate(evaluator, c.entry).has_value(), c.matches) << c.predicate;
+        EXPECT_EQ(LanePredicateEvaluator::evaluate(evaluator, c.entry).has_value(), c.matches)
+            << c.predicate;
     }
     // A text that does not parse matches nothing.
-    const auto broken = LanePredicateEvaluator::make(QUuid::createUuid(), QStringLiteral("subsystem =="));
+    const auto broken
+        = LanePredicateEvaluator::make(QUuid::createUuid(), QStringLiteral("subsystem =="));
     EXPECT_FALSE(broken.predicate);
     EXPECT_FALSE(LanePredicateEvaluator::evaluate(broken, withPID));
 
-    const QList<LaneModel> lanes = {lane("messageType == \"error\""), lane("FALSEPREDICATE"), lane("TRUEPREDICATE")};
+    const QList<LaneModel> lanes
+        = {lane("messageType == \"error\""), lane("FALSEPREDICATE"), lane("TRUEPREDICATE")};
     const auto built = LanePredicateEvaluator::makeEvaluators(lanes);
     EXPECT_EQ(LaneIngestionState::matchingLaneIDs(built.evaluators, withPID),
-              (QList<QUuid>{lanes[0].id, lanes[2].id}));
+        (QList<QUuid>{lanes[0].id, lanes[2].id}));
 }
 
 TEST(LanePredicateEvaluator, CurlyQuotesAreReadAsTheValidatorReadsThem)
@@ -149,7 +153,7 @@ TEST(LanePredicateEvaluator, CurlyQuotesAreReadAsTheValidatorReadsThem)
     EXPECT_TRUE(built.errorByLane.isEmpty());
     ASSERT_EQ(built.evaluators.size(), lanes.size());
     EXPECT_EQ(LaneIngestionState::matchingLaneIDs(built.evaluators, *session.front()),
-              (QList<QUuid>{lanes[0].id, lanes[1].id, lanes[2].id}));
+        (QList<QUuid>{lanes[0].id, lanes[1].id, lanes[2].id}));
     for (const LaneModel &l : lanes)
         EXPECT_EQ(matchingEvents(session, l).size(), 1) << l.predicate.toStdString();
 }
@@ -174,7 +178,8 @@ TEST(LaneIngestion, LimitsTrimmingAndSharing)
         std::optional<qint64> given;
         qsizetype kept;
     };
-    const LimitCase limitCases[] = {{std::nullopt, 1000}, {5, 10}, {1400, 1000}, {1500, 1000}, {1600, 2000}, {10, 10}};
+    const LimitCase limitCases[]
+        = {{std::nullopt, 1000}, {5, 10}, {1400, 1000}, {1500, 1000}, {1600, 2000}, {10, 10}};
     QList<LaneModel> lanes;
     QHash<QUuid, qint64> laneLimits;
     for (const LimitCase &c : limitCases) {
@@ -201,8 +206,7 @@ TEST(LaneIngestion, LimitsTrimmingAndSharing)
 TEST(LaneIngestion, PausedInvalidAndQuietLanesKeepTheirBuffers)
 {
     const QList<LaneModel> lanes = {lane("messageType == \"error\"", 10), lane("TRUEPREDICATE", 10),
-                                    lane("no such key == 1"), lane("messageType == \"fault\"", 10),
-                                    lane("FALSEPREDICATE")};
+        lane("no such key == 1"), lane("messageType == \"fault\"", 10), lane("FALSEPREDICATE")};
     const auto built = LanePredicateEvaluator::makeEvaluators(lanes);
     ASSERT_EQ(built.errorByLane.size(), 1);
     const auto limits = LaneIngestionState::retentionLimits(lanes, 32000).laneLimits;
@@ -213,7 +217,8 @@ TEST(LaneIngestion, PausedInvalidAndQuietLanesKeepTheirBuffers)
     state.laneBuffers.insert(lanes[1].id, entries(3, "default", 5000));
     const LogEventBuffer pausedBefore = state.laneBuffers.value(lanes[1].id);
 
-    LaneIngestionState::ingest(state, entries(15, "error"), built.evaluators, limits, 32000, {lanes[1].id});
+    LaneIngestionState::ingest(
+        state, entries(15, "error"), built.evaluators, limits, 32000, {lanes[1].id});
     EXPECT_EQ(ids(state.laneBuffers.value(lanes[0].id)), idRange(5, 15));
     EXPECT_EQ(state.laneBuffers.value(lanes[1].id), pausedBefore);
     EXPECT_EQ(state.laneBuffers.value(lanes[3].id).size(), 25);
@@ -221,7 +226,8 @@ TEST(LaneIngestion, PausedInvalidAndQuietLanesKeepTheirBuffers)
     EXPECT_FALSE(state.laneBuffers.contains(lanes[4].id));
     EXPECT_EQ(state.sessionBuffer.size(), 15);
 
-    LaneIngestionState::ingest(state, entries(1, "fault", 100), built.evaluators, limits, 32000, {lanes[1].id});
+    LaneIngestionState::ingest(
+        state, entries(1, "fault", 100), built.evaluators, limits, 32000, {lanes[1].id});
     EXPECT_EQ(ids(state.laneBuffers.value(lanes[3].id)), idRange(1016, 1025) << "100");
     EXPECT_EQ(state.laneBuffers.value(lanes[1].id), pausedBefore);
     EXPECT_EQ(state.sessionBuffer.size(), 16);
@@ -234,13 +240,15 @@ TEST(LaneIngestion, SessionBufferKeepsItsLimit)
     const auto limits = LaneIngestionState::retentionLimits(lanes, 32000).laneLimits;
     LaneIngestionState state;
     state.sessionBuffer = entries(31990, "default", 100000);
-    LaneIngestionState::ingest(state, entries(20), built.evaluators, limits, LaneIngestionState::windowSessionLimit, {});
+    LaneIngestionState::ingest(
+        state, entries(20), built.evaluators, limits, LaneIngestionState::windowSessionLimit, {});
     ASSERT_EQ(state.sessionBuffer.size(), 32000);
     EXPECT_EQ(state.sessionBuffer.front()->id, "100010");
     EXPECT_EQ(state.sessionBuffer.back()->id, "19");
 
     // One batch larger than the limit: exactly the limit, all from the end of that batch.
-    LaneIngestionState::ingest(state, entries(32005, "default", 200000), built.evaluators, limits, 32000, {});
+    LaneIngestionState::ingest(
+        state, entries(32005, "default", 200000), built.evaluators, limits, 32000, {});
     ASSERT_EQ(state.sessionBuffer.size(), 32000);
     EXPECT_EQ(state.sessionBuffer.front()->id, "200005");
     EXPECT_EQ(state.sessionBuffer.back()->id, "232004");
@@ -251,8 +259,9 @@ TEST(LaneIngestion, BatchedTrimmingEqualsTrimmingAfterEveryEntry)
 {
     // A reference that follows the rules literally: append, then cut, entry by entry.
     auto reference = [](LaneIngestionState &state, const LogEventBuffer &batch,
-                        const QList<LanePredicateEvaluator> &evaluators,
-                        const QHash<QUuid, qint64> &limits, qint64 sessionLimit, const QSet<QUuid> &skip) {
+                         const QList<LanePredicateEvaluator> &evaluators,
+                         const QHash<QUuid, qint64> &limits, qint64 sessionLimit,
+                         const QSet<QUuid> &skip) {
         for (const LogEventPtr &entry : batch) {
             state.sessionBuffer.append(entry);
             for (const QUuid &id : LaneIngestionState::matchingLaneIDs(evaluators, *entry)) {
@@ -271,8 +280,8 @@ TEST(LaneIngestion, BatchedTrimmingEqualsTrimmingAfterEveryEntry)
     const char *levels[] = {"debug", "info", "default", "error", "fault"};
     QRandomGenerator random(7);
     const QList<LaneModel> lanes = {lane("TRUEPREDICATE", 10), lane("messageType == \"error\"", 10),
-                                    lane("messageType IN {\"fault\", \"debug\"}", 1000),
-                                    lane("NOT messageType == \"info\"", 5), lane("FALSEPREDICATE")};
+        lane("messageType IN {\"fault\", \"debug\"}", 1000), lane("NOT messageType == \"info\"", 5),
+        lane("FALSEPREDICATE")};
     const auto built = LanePredicateEvaluator::makeEvaluators(lanes);
     const auto limits = LaneIngestionState::retentionLimits(lanes, 0).laneLimits;
     LaneIngestionState actual;
@@ -296,7 +305,8 @@ TEST(LaneIngestion, BatchedTrimmingEqualsTrimmingAfterEveryEntry)
         ASSERT_EQ(ids(actual.sessionBuffer), ids(expected.sessionBuffer)) << round;
         ASSERT_EQ(actual.laneBuffers.keys().size(), expected.laneBuffers.keys().size()) << round;
         for (const LaneModel &l : lanes)
-            ASSERT_EQ(ids(actual.laneBuffers.value(l.id)), ids(expected.laneBuffers.value(l.id))) << round;
+            ASSERT_EQ(ids(actual.laneBuffers.value(l.id)), ids(expected.laneBuffers.value(l.id)))
+                << round;
     }
 }
 
@@ -323,23 +333,25 @@ TEST(LaneIngestion, MatchingEventsRefillsALane)
     EXPECT_EQ(refilled.back().get(), session.back().get());
     // A stored limit of 3 acts as 10.
     EXPECT_EQ(ids(refilledLaneBuffer(session, lane("messageType == \"error\"", 3))),
-              (QStringList{"e0", "e1", "e2", "e3", "e4"}));
+        (QStringList{"e0", "e1", "e2", "e3", "e4"}));
 }
 
 TEST(LogArchiveQuery, CombinedPredicateAlwaysParses)
 {
     // Whatever the user typed as search text, and whichever valid base and lane predicates the
     // window holds, the page predicate is one valid predicate.
-    const QStringList bases = {QString(), QStringLiteral("TRUEPREDICATE"), QStringLiteral("FALSEPREDICATE"),
-                               QStringLiteral("subsystem == \"a\" OR subsystem == \"b\""),
-                               QStringLiteral(" processID == 1 \n")};
-    const QStringList lanePredicates = {QString(), QStringLiteral("TRUEPREDICATE"), QStringLiteral("truepredicate"),
-                                        QStringLiteral("messageType == \"error\" OR messageType == \"fault\""),
-                                        QStringLiteral("NOT eventMessage CONTAINS[cd] \"x\"")};
-    const QStringList searches = {QString(), QStringLiteral("  "), QStringLiteral("plain"), QStringLiteral("a\"b"),
-                                  QStringLiteral("a\\"), QStringLiteral("\\\""), QStringLiteral("\"\\\"\\"),
-                                  QStringLiteral("it's (1) AND \"2\" OR"), QStringLiteral("\u00e9\u2014\U0001F600"),
-                                  QStringLiteral("back\\slash\\\\ and \\u0041")};
+    const QStringList bases
+        = {QString(), QStringLiteral("TRUEPREDICATE"), QStringLiteral("FALSEPREDICATE"),
+            QStringLiteral("subsystem == \"a\" OR subsystem == \"b\""),
+            QStringLiteral(" processID == 1 \n")};
+    const QStringList lanePredicates
+        = {QString(), QStringLiteral("TRUEPREDICATE"), QStringLiteral("truepredicate"),
+            QStringLiteral("messageType == \"error\" OR messageType == \"fault\""),
+            QStringLiteral("NOT eventMessage CONTAINS[cd] \"x\"")};
+    const QStringList searches = {QString(), QStringLiteral("  "), QStringLiteral("plain"),
+        QStringLiteral("a\"b"), QStringLiteral("a\\"), QStringLiteral("\\\""),
+        QStringLiteral("\"\\\"\\"), QStringLiteral("it's (1) AND \"2\" OR"),
+        QStringLiteral("\u00e9\u2014\U0001F600"), QStringLiteral("back\\slash\\\\ and \\u0041")};
     for (const QString &base : bases) {
         for (bool global : {false, true}) {
             for (const QString &lanePredicate : lanePredicates) {
@@ -347,7 +359,8 @@ TEST(LogArchiveQuery, CombinedPredicateAlwaysParses)
                     const QString combined = LogArchiveQuery::combinedPredicate(
                         base, global, lanePredicate, MessageSearch::predicate(search));
                     const auto parsed = LogEventPredicateRecord::parse(combined);
-                    ASSERT_TRUE(parsed) << combined.toStdString() << ": " << parsed.error().toStdString();
+                    ASSERT_TRUE(parsed)
+                        << combined.toStdString() << ": " << parsed.error().toStdString();
                 }
             }
         }
@@ -374,7 +387,7 @@ TEST(LaneIngestion, ALaneWhosePredicateCannotBeDecidedIsReportedAndTakesNoMore)
     ASSERT_TRUE(built.errorByLane.isEmpty());
     LogEventBuffer batch;
     for (const QString &message :
-         {QStringLiteral("short"), QString(40, u'a'), QStringLiteral("short")}) {
+        {QStringLiteral("short"), QString(40, u'a'), QStringLiteral("short")}) {
         LogEventSample s;
         s.id = QString::number(batch.size());
         s.message = message;
@@ -384,8 +397,8 @@ TEST(LaneIngestion, ALaneWhosePredicateCannotBeDecidedIsReportedAndTakesNoMore)
     const auto limits = LaneIngestionState::retentionLimits(lanes, 32000).laneLimits;
     LaneIngestionState::ingest(state, batch, built.evaluators, limits, 32000, {});
     ASSERT_EQ(state.undecidedByLane.keys(), QList<QUuid>{runaway.id});
-    EXPECT_TRUE(state.undecidedByLane.value(runaway.id).startsWith(
-        u"MATCHES \"(a|aa)+b|.*\" could not be decided"))
+    EXPECT_TRUE(state.undecidedByLane.value(runaway.id)
+            .startsWith(u"MATCHES \"(a|aa)+b|.*\" could not be decided"))
         << state.undecidedByLane.value(runaway.id).toStdString();
     // What it matched before stays; the other lane is unaffected.
     EXPECT_EQ(ids(state.laneBuffers.value(runaway.id)), QStringList{"0"});

@@ -39,9 +39,7 @@ TEST(PredicateCompiler, GoldenTable)
             },
             R"((messageType ==[c] "error" OR messageType ==[c] "fault") AND processImagePath CONTAINS[cd] "Safari")"},
         {"duplicated levels",
-            [](FieldConfig &c) {
-                c.messageTypes = {LogLevel::Debug, LogLevel::Debug};
-            },
+            [](FieldConfig &c) { c.messageTypes = {LogLevel::Debug, LogLevel::Debug}; },
             R"((messageType ==[c] "debug" OR messageType ==[c] "debug"))"},
         {"pid with junk", [](FieldConfig &c) { c.pid = "42 or abc"; }, "processID == 42"},
         {"pid junk only", [](FieldConfig &c) { c.pid = "abc"; }, "FALSEPREDICATE"},

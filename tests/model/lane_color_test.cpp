@@ -22,7 +22,7 @@ RgbBytes bytes(int r, int g, int b)
 TEST(LaneColorScale, MatchesTheInstalledPackage)
 {
     const QRegularExpression line(QStringLiteral("^  --([a-z]+)-(\\d+): (#[0-9a-f]{6});$"),
-                                  QRegularExpression::MultilineOption);
+        QRegularExpression::MultilineOption);
     for (LaneColorPreset preset : allLaneColorPresets()) {
         const QString name = rawValue(preset);
         QFile css(npmPackageDir(QStringLiteral("@radix-ui/colors/%1.css").arg(name)));
@@ -88,14 +88,16 @@ TEST(LaneColorPreset, Nearest)
     EXPECT_EQ(snappedLaneColorHex(QStringLiteral("#47a759")), "#5CB85C");
     // Every lane colour snaps to itself.
     for (LaneColorPreset preset : allLaneColorPresets())
-        EXPECT_EQ(nearestLaneColorPreset(laneColorHex(preset)), preset) << rawValue(preset).toStdString();
+        EXPECT_EQ(nearestLaneColorPreset(laneColorHex(preset)), preset)
+            << rawValue(preset).toStdString();
 }
 
 TEST(LaneColorPreset, EqualDistanceKeepsTheEarlierPreset)
 {
     // A colour exactly as far from two presets' lane colours as from each other, with no preset
     // nearer (found once by an exhaustive byte search).
-    EXPECT_EQ(nearestLaneColorPreset(QStringLiteral("#010663")), LaneColorPreset::Indigo); // or green
+    EXPECT_EQ(
+        nearestLaneColorPreset(QStringLiteral("#010663")), LaneColorPreset::Indigo); // or green
 }
 
 TEST(LaneColorHex, LenientParsing)
@@ -169,7 +171,8 @@ TEST(LaneColorForeground, ReadableOnDark)
     EXPECT_EQ(readableDarkForegroundHex(amber), hexString(boosted));
 
     // Every lane colour and some dark ones end at or above the readability floor.
-    QStringList inputs = {QStringLiteral("#000080"), QStringLiteral("#200000"), QStringLiteral("#111111")};
+    QStringList inputs
+        = {QStringLiteral("#000080"), QStringLiteral("#200000"), QStringLiteral("#111111")};
     for (LaneColorPreset preset : allLaneColorPresets())
         inputs << laneColorHex(preset);
     for (const QString &hex : inputs) {
@@ -180,9 +183,10 @@ TEST(LaneColorForeground, ReadableOnDark)
     const QString navy = readableDarkForegroundHex(QStringLiteral("#000080"));
     EXPECT_LT(std::abs(relativeLuminance(rgbBytes(navy)) - 0.42), 0.05) << navy.toStdString();
 
-    EXPECT_EQ(LaneColorTokens::darkForegroundHex(LaneColorPreset::Red, QStringLiteral("#123456")), "#EE2411");
+    EXPECT_EQ(LaneColorTokens::darkForegroundHex(LaneColorPreset::Red, QStringLiteral("#123456")),
+        "#EE2411");
     EXPECT_EQ(LaneColorTokens::darkForegroundHex(LaneColorPreset::Blue, QStringLiteral("#0090ff")),
-              readableDarkForegroundHex(QStringLiteral("#0090ff")));
+        readableDarkForegroundHex(QStringLiteral("#0090ff")));
 }
 
 TEST(LaneColorTokens, SchemesShareAccentGlowAndMutedOpacity)
@@ -205,11 +209,14 @@ TEST(LaneColorTokens, SchemesShareAccentGlowAndMutedOpacity)
 TEST(LaneColorTokens, KnownValues)
 {
     // Worked by hand from the formulas for the red preset (#EE2411, dark foreground override).
-    const LaneColorTokens dark(LaneColorPreset::Red, QStringLiteral("#EE2411"), LaneColorScheme::Dark);
+    const LaneColorTokens dark(
+        LaneColorPreset::Red, QStringLiteral("#EE2411"), LaneColorScheme::Dark);
     EXPECT_EQ(dark.foreground, colorFromHex(QStringLiteral("#EE2411")));
-    EXPECT_EQ(dark.border, colorFromHex(mixHex(QStringLiteral("#1e1e1e"), QStringLiteral("#EE2411"), 0.28)));
+    EXPECT_EQ(dark.border,
+        colorFromHex(mixHex(QStringLiteral("#1e1e1e"), QStringLiteral("#EE2411"), 0.28)));
     EXPECT_EQ(dark.border, colorFromHex(QStringLiteral("#58201A")));
-    const LaneColorTokens light(LaneColorPreset::Red, QStringLiteral("#EE2411"), LaneColorScheme::Light);
+    const LaneColorTokens light(
+        LaneColorPreset::Red, QStringLiteral("#EE2411"), LaneColorScheme::Light);
     EXPECT_EQ(light.border, colorFromHex(QStringLiteral("#FAC2BC")));
     // Light foreground is the dark one at 80% brightness: #EE2411 has brightness 238/255.
     EXPECT_EQ(light.foreground, colorFromHex(QStringLiteral("#BE1D0E")));
@@ -218,6 +225,7 @@ TEST(LaneColorTokens, KnownValues)
     EXPECT_GT(light.background.lightness(), 200);
     EXPECT_NE(dark.background, dark.backgroundStrong);
 
-    const LaneColorTokens &cached = LaneColorTokens::forLaneColor(QStringLiteral("#ee2412"), LaneColorScheme::Dark);
+    const LaneColorTokens &cached
+        = LaneColorTokens::forLaneColor(QStringLiteral("#ee2412"), LaneColorScheme::Dark);
     EXPECT_EQ(cached, dark);
 }

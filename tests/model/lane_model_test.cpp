@@ -72,27 +72,52 @@ TEST(LaneModelJson, DecodingOutcomes)
         {"no order", with(requiredKeys(), QStringLiteral("order"), absent), false},
         {"null order", with(requiredKeys(), QStringLiteral("order"), QJsonValue::Null), false},
         {"fractional order", with(requiredKeys(), QStringLiteral("order"), 1.5), false},
-        {"order as text", with(requiredKeys(), QStringLiteral("order"), QStringLiteral("1")), false},
-        {"width as text", with(requiredKeys(), QStringLiteral("width"), QStringLiteral("336")), false},
+        {"order as text", with(requiredKeys(), QStringLiteral("order"), QStringLiteral("1")),
+            false},
+        {"width as text", with(requiredKeys(), QStringLiteral("width"), QStringLiteral("336")),
+            false},
         {"title as number", with(requiredKeys(), QStringLiteral("title"), 5), false},
-        {"id not a UUID", with(requiredKeys(), QStringLiteral("id"), QStringLiteral("lane-1")), false},
-        {"id with braces", with(requiredKeys(), QStringLiteral("id"), QStringLiteral("{6f1f2b8e-3c4d-4e5f-8a9b-0c1d2e3f4a5b}")), false},
-        {"upper-case id", with(requiredKeys(), QStringLiteral("id"), QStringLiteral("6F1F2B8E-3C4D-4E5F-8A9B-0C1D2E3F4A5B")), true},
-        {"unknown match mode", with(requiredKeys(), QStringLiteral("matchMode"), QStringLiteral("everything")), false},
-        {"match mode all", with(requiredKeys(), QStringLiteral("matchMode"), QStringLiteral("all")), true},
-        {"timestamp format in other case", with(requiredKeys(), QStringLiteral("timestampFormat"), QStringLiteral("datetime")), false},
+        {"id not a UUID", with(requiredKeys(), QStringLiteral("id"), QStringLiteral("lane-1")),
+            false},
+        {"id with braces",
+            with(requiredKeys(), QStringLiteral("id"),
+                QStringLiteral("{6f1f2b8e-3c4d-4e5f-8a9b-0c1d2e3f4a5b}")),
+            false},
+        {"upper-case id",
+            with(requiredKeys(), QStringLiteral("id"),
+                QStringLiteral("6F1F2B8E-3C4D-4E5F-8A9B-0C1D2E3F4A5B")),
+            true},
+        {"unknown match mode",
+            with(requiredKeys(), QStringLiteral("matchMode"), QStringLiteral("everything")), false},
+        {"match mode all", with(requiredKeys(), QStringLiteral("matchMode"), QStringLiteral("all")),
+            true},
+        {"timestamp format in other case",
+            with(requiredKeys(), QStringLiteral("timestampFormat"), QStringLiteral("datetime")),
+            false},
         {"visible as 1", with(requiredKeys(), QStringLiteral("isVisible"), 1), false},
-        {"paused as text", with(requiredKeys(), QStringLiteral("isPaused"), QStringLiteral("true")), false},
-        {"null optional keys", with(with(requiredKeys(), QStringLiteral("isVisible"), QJsonValue::Null), QStringLiteral("retentionHistoryLimit"), QJsonValue::Null), true},
-        {"field config as text", with(requiredKeys(), QStringLiteral("fieldConfig"), QStringLiteral("x")), false},
-        {"field config with a wrong key type", with(requiredKeys(), QStringLiteral("fieldConfig"), QJsonObject{{QStringLiteral("subsystem"), 3}}), false},
-        {"limit as text", with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), QStringLiteral("10")), false},
-        {"unknown keys are ignored", with(requiredKeys(), QStringLiteral("colour"), QStringLiteral("red")), true},
+        {"paused as text", with(requiredKeys(), QStringLiteral("isPaused"), QStringLiteral("true")),
+            false},
+        {"null optional keys",
+            with(with(requiredKeys(), QStringLiteral("isVisible"), QJsonValue::Null),
+                QStringLiteral("retentionHistoryLimit"), QJsonValue::Null),
+            true},
+        {"field config as text",
+            with(requiredKeys(), QStringLiteral("fieldConfig"), QStringLiteral("x")), false},
+        {"field config with a wrong key type",
+            with(requiredKeys(), QStringLiteral("fieldConfig"),
+                QJsonObject{{QStringLiteral("subsystem"), 3}}),
+            false},
+        {"limit as text",
+            with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), QStringLiteral("10")),
+            false},
+        {"unknown keys are ignored",
+            with(requiredKeys(), QStringLiteral("colour"), QStringLiteral("red")), true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LaneModel::fromJson(c.object).has_value(), c.decodes) << c.name;
 
-    const auto nulls = LaneModel::fromJson(with(requiredKeys(), QStringLiteral("isVisible"), QJsonValue::Null));
+    const auto nulls
+        = LaneModel::fromJson(with(requiredKeys(), QStringLiteral("isVisible"), QJsonValue::Null));
     ASSERT_TRUE(nulls);
     EXPECT_TRUE(nulls->isVisible);
 }
@@ -108,23 +133,32 @@ TEST(LaneModelJson, NormalisesColourLimitAndSearch)
         QString search;
     };
     QJsonObject withFilter = with(requiredKeys(), QStringLiteral("fieldConfig"),
-                                  QJsonObject{{QStringLiteral("messageContains"), QStringLiteral("timeout")}});
+        QJsonObject{{QStringLiteral("messageContains"), QStringLiteral("timeout")}});
     const Case cases[] = {
-        {"preset colour stays", requiredKeys(), QStringLiteral("#0090ff"), 1000, QString(), QString()},
-        {"other colour snaps", with(requiredKeys(), QStringLiteral("colorHex"), QStringLiteral("#47a759")),
-         QStringLiteral("#5CB85C"), 1000, QString(), QString()},
-        {"red's step 9 snaps to ruby", with(requiredKeys(), QStringLiteral("colorHex"), QStringLiteral("#e5484d")),
-         QStringLiteral("#e54666"), 1000, QString(), QString()},
-        {"limit 5", with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), 5), QStringLiteral("#0090ff"), 10, QString(), QString()},
-        {"limit 2500", with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), 2500), QStringLiteral("#0090ff"), 2000, QString(), QString()},
-        {"limit far above", with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), 1e15), QStringLiteral("#0090ff"), 10000, QString(), QString()},
-        {"message to search", withFilter, QStringLiteral("#0090ff"), 1000, QStringLiteral("timeout"), QStringLiteral("timeout")},
-        {"search to message", with(requiredKeys(), QStringLiteral("localSearchText"), QStringLiteral("x")),
-         QStringLiteral("#0090ff"), 1000, QStringLiteral("x"), QStringLiteral("x")},
+        {"preset colour stays", requiredKeys(), QStringLiteral("#0090ff"), 1000, QString(),
+            QString()},
+        {"other colour snaps",
+            with(requiredKeys(), QStringLiteral("colorHex"), QStringLiteral("#47a759")),
+            QStringLiteral("#5CB85C"), 1000, QString(), QString()},
+        {"red's step 9 snaps to ruby",
+            with(requiredKeys(), QStringLiteral("colorHex"), QStringLiteral("#e5484d")),
+            QStringLiteral("#e54666"), 1000, QString(), QString()},
+        {"limit 5", with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), 5),
+            QStringLiteral("#0090ff"), 10, QString(), QString()},
+        {"limit 2500", with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), 2500),
+            QStringLiteral("#0090ff"), 2000, QString(), QString()},
+        {"limit far above", with(requiredKeys(), QStringLiteral("retentionHistoryLimit"), 1e15),
+            QStringLiteral("#0090ff"), 10000, QString(), QString()},
+        {"message to search", withFilter, QStringLiteral("#0090ff"), 1000,
+            QStringLiteral("timeout"), QStringLiteral("timeout")},
+        {"search to message",
+            with(requiredKeys(), QStringLiteral("localSearchText"), QStringLiteral("x")),
+            QStringLiteral("#0090ff"), 1000, QStringLiteral("x"), QStringLiteral("x")},
         {"message wins", with(withFilter, QStringLiteral("localSearchText"), QStringLiteral("b")),
-         QStringLiteral("#0090ff"), 1000, QStringLiteral("timeout"), QStringLiteral("timeout")},
-        {"blank search is not empty", with(requiredKeys(), QStringLiteral("localSearchText"), QStringLiteral(" ")),
-         QStringLiteral("#0090ff"), 1000, QStringLiteral(" "), QStringLiteral(" ")},
+            QStringLiteral("#0090ff"), 1000, QStringLiteral("timeout"), QStringLiteral("timeout")},
+        {"blank search is not empty",
+            with(requiredKeys(), QStringLiteral("localSearchText"), QStringLiteral(" ")),
+            QStringLiteral("#0090ff"), 1000, QStringLiteral(" "), QStringLiteral(" ")},
     };
     for (const Case &c : cases) {
         const auto lane = LaneModel::fromJson(c.object);
@@ -145,9 +179,10 @@ TEST(LaneModelJson, EncodesEveryKeyAndRoundTrips)
     lane.isPaused = true;
     lane.width = 401.25;
     const QJsonObject json = lane.toJson();
-    EXPECT_EQ(json.keys(), (QStringList{"colorHex", "fieldConfig", "id", "isPaused", "isVisible",
-                                        "localSearchText", "matchMode", "order", "predicate",
-                                        "retentionHistoryLimit", "timestampFormat", "title", "width"}));
+    EXPECT_EQ(json.keys(),
+        (QStringList{"colorHex", "fieldConfig", "id", "isPaused", "isVisible", "localSearchText",
+            "matchMode", "order", "predicate", "retentionHistoryLimit", "timestampFormat", "title",
+            "width"}));
     EXPECT_EQ(json.value(u"id").toString(), lane.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(json.value(u"timestampFormat").toString(), "dateTime");
     EXPECT_EQ(json.value(u"matchMode").toString(), "filtered");
@@ -178,12 +213,24 @@ TEST(LaneModelRetention, Limits)
         int index;
     };
     const Case cases[] = {
-        {5, 10, 10, 0},        {-3, 10, 10, 0},          {0, 10, 10, 0},
-        {10, 10, 10, 0},       {11, 1000, 10, 0},        {500, 1000, 10, 0},
-        {505, 1000, 10, 0},    {506, 1000, 1000, 1},     {999, 1000, 1000, 1},
-        {1400, 1000, 1000, 1}, {1500, 1000, 1000, 1},    {1600, 2000, 2000, 2},
-        {2500, 2000, 2000, 2}, {3000, 3000, 3000, 3},    {10000, 10000, 10000, 10},
-        {123456789012, 10000, 10000, 10}, {max, 10000, 10000, 10}, {min, 10, 10, 0},
+        {5, 10, 10, 0},
+        {-3, 10, 10, 0},
+        {0, 10, 10, 0},
+        {10, 10, 10, 0},
+        {11, 1000, 10, 0},
+        {500, 1000, 10, 0},
+        {505, 1000, 10, 0},
+        {506, 1000, 1000, 1},
+        {999, 1000, 1000, 1},
+        {1400, 1000, 1000, 1},
+        {1500, 1000, 1000, 1},
+        {1600, 2000, 2000, 2},
+        {2500, 2000, 2000, 2},
+        {3000, 3000, 3000, 3},
+        {10000, 10000, 10000, 10},
+        {123456789012, 10000, 10000, 10},
+        {max, 10000, 10000, 10},
+        {min, 10, 10, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(LaneModel::normalizedHistoryLimit(c.value), c.normalized) << c.value;
@@ -198,8 +245,12 @@ TEST(LaneModelRetention, DefaultLimitIsReadOnEveryCall)
     const QString key = QStringLiteral("quillmere.defaultLaneHistoryLimit");
     EXPECT_EQ(LaneModel::defaultHistoryLimit(), 1000);
     const std::pair<DefaultsValue, qint64> cases[] = {
-        {qint64(2500), 2000}, {QStringLiteral("2500"), 1000}, {qint64(5), 10},
-        {2500.0, 1000}, {qint64(7000), 7000}, {true, 1000},
+        {qint64(2500), 2000},
+        {QStringLiteral("2500"), 1000},
+        {qint64(5), 10},
+        {2500.0, 1000},
+        {qint64(7000), 7000},
+        {true, 1000},
     };
     for (const auto &[stored, expected] : cases) {
         defaults.set(key, stored);
@@ -220,7 +271,8 @@ TEST(LaneModelStarters, FixedSets)
     EXPECT_EQ(lanes[0].predicate, "TRUEPREDICATE");
     EXPECT_EQ(lanes[1].title, "Errors & Faults");
     EXPECT_EQ(lanes[1].colorHex, laneColorHex(LaneColorPreset::Orange));
-    EXPECT_EQ(lanes[1].fieldConfig.messageTypes, (QList<LogLevel>{LogLevel::Error, LogLevel::Fault}));
+    EXPECT_EQ(
+        lanes[1].fieldConfig.messageTypes, (QList<LogLevel>{LogLevel::Error, LogLevel::Fault}));
     EXPECT_EQ(lanes[1].predicate, compiledPredicate(lanes[1].fieldConfig));
     for (qsizetype i = 0; i < lanes.size(); ++i) {
         EXPECT_EQ(lanes[i].order, i);
@@ -239,7 +291,7 @@ TEST(LaneModelStarters, FixedSets)
     ASSERT_EQ(networking.size(), 4);
     const QStringList titles{"All", "HTTP", "WIFI", "Errors"};
     const LaneColorPreset presets[] = {LaneColorPreset::Blue, LaneColorPreset::Green,
-                                       LaneColorPreset::Purple, LaneColorPreset::Amber};
+        LaneColorPreset::Purple, LaneColorPreset::Amber};
     for (qsizetype i = 0; i < networking.size(); ++i) {
         EXPECT_EQ(networking[i].title, titles[i]);
         EXPECT_EQ(networking[i].colorHex, laneColorHex(presets[i]));
@@ -253,7 +305,8 @@ TEST(LaneModelStarters, FixedSets)
     const FieldConfig example = LaneModel::networkingExample();
     FieldConfig expected;
     expected.logLevelsCompact = true;
-    expected.subsystem = QStringLiteral("com.apple.network or com.apple.CFNetwork or com.apple.wifi or com.apple.WiFiManager");
+    expected.subsystem = QStringLiteral(
+        "com.apple.network or com.apple.CFNetwork or com.apple.wifi or com.apple.WiFiManager");
     EXPECT_EQ(example, expected);
 }
 

@@ -31,36 +31,40 @@ TEST(LogArchiveQuery, CombinedPredicate)
     };
     const Case cases[] = {
         {"false lane wins over everything", QStringLiteral("subsystem == \"a\""), false,
-         QStringLiteral("  FALSEPREDICATE \n"), QStringLiteral("eventMessage CONTAINS \"x\""),
-         QStringLiteral("FALSEPREDICATE")},
-        {"nothing narrows", std::nullopt, false, QStringLiteral("TRUEPREDICATE"), QStringLiteral("  "),
-         QStringLiteral("TRUEPREDICATE")},
+            QStringLiteral("  FALSEPREDICATE \n"), QStringLiteral("eventMessage CONTAINS \"x\""),
+            QStringLiteral("FALSEPREDICATE")},
+        {"nothing narrows", std::nullopt, false, QStringLiteral("TRUEPREDICATE"),
+            QStringLiteral("  "), QStringLiteral("TRUEPREDICATE")},
         {"blank base and empty lane", QStringLiteral(" \n "), false, QString(), std::nullopt,
-         QStringLiteral("TRUEPREDICATE")},
+            QStringLiteral("TRUEPREDICATE")},
         {"base first in parentheses", QStringLiteral(" subsystem == \"a\" "), false,
-         QStringLiteral("messageType == 16"), std::nullopt,
-         QStringLiteral("(subsystem == \"a\") AND (messageType == 16)")},
+            QStringLiteral("messageType == 16"), std::nullopt,
+            QStringLiteral("(subsystem == \"a\") AND (messageType == 16)")},
         {"global stream drops the base", QStringLiteral("subsystem == \"a\""), true,
-         QStringLiteral("messageType == 16"), std::nullopt, QStringLiteral("(messageType == 16)")},
-        {"true base is left out", QStringLiteral("TRUEPREDICATE"), false, QStringLiteral("processID == 1"),
-         std::nullopt, QStringLiteral("(processID == 1)")},
-        {"false base is a part", QStringLiteral("FALSEPREDICATE"), false, QStringLiteral("TRUEPREDICATE"),
-         std::nullopt, QStringLiteral("(FALSEPREDICATE)")},
-        {"comparisons are case-sensitive", std::nullopt, false, QStringLiteral("truepredicate"), std::nullopt,
-         QStringLiteral("(truepredicate)")},
-        {"lower-case false lane is a part", std::nullopt, false, QStringLiteral("falsepredicate"), std::nullopt,
-         QStringLiteral("(falsepredicate)")},
+            QStringLiteral("messageType == 16"), std::nullopt,
+            QStringLiteral("(messageType == 16)")},
+        {"true base is left out", QStringLiteral("TRUEPREDICATE"), false,
+            QStringLiteral("processID == 1"), std::nullopt, QStringLiteral("(processID == 1)")},
+        {"false base is a part", QStringLiteral("FALSEPREDICATE"), false,
+            QStringLiteral("TRUEPREDICATE"), std::nullopt, QStringLiteral("(FALSEPREDICATE)")},
+        {"comparisons are case-sensitive", std::nullopt, false, QStringLiteral("truepredicate"),
+            std::nullopt, QStringLiteral("(truepredicate)")},
+        {"lower-case false lane is a part", std::nullopt, false, QStringLiteral("falsepredicate"),
+            std::nullopt, QStringLiteral("(falsepredicate)")},
         {"search predicate only, trimmed, in parentheses", std::nullopt, false, QString(),
-         QStringLiteral("  eventMessage CONTAINS[cd] \"time out\" "),
-         QStringLiteral("(eventMessage CONTAINS[cd] \"time out\")")},
-        {"blank search predicate is left out", std::nullopt, false, QStringLiteral("processID == 2"),
-         QStringLiteral(" \n "), QStringLiteral("(processID == 2)")},
-        {"all three parts", QStringLiteral("category == \"x\""), false, QStringLiteral("processID == 2"),
-         QStringLiteral("eventMessage CONTAINS[cd] \"boot\""),
-         QStringLiteral("(category == \"x\") AND (processID == 2) AND (eventMessage CONTAINS[cd] \"boot\")")},
+            QStringLiteral("  eventMessage CONTAINS[cd] \"time out\" "),
+            QStringLiteral("(eventMessage CONTAINS[cd] \"time out\")")},
+        {"blank search predicate is left out", std::nullopt, false,
+            QStringLiteral("processID == 2"), QStringLiteral(" \n "),
+            QStringLiteral("(processID == 2)")},
+        {"all three parts", QStringLiteral("category == \"x\""), false,
+            QStringLiteral("processID == 2"), QStringLiteral("eventMessage CONTAINS[cd] \"boot\""),
+            QStringLiteral("(category == \"x\") AND (processID == 2) AND (eventMessage "
+                           "CONTAINS[cd] \"boot\")")},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(LogArchiveQuery::combinedPredicate(c.base, c.global, c.lane, c.search), c.expected)
+        EXPECT_EQ(
+            LogArchiveQuery::combinedPredicate(c.base, c.global, c.lane, c.search), c.expected)
             << c.name;
     }
 }
@@ -79,15 +83,16 @@ TEST(LogArchiveCursor, OrdersByTimeThenScalarID)
 
     // IDs that UTF-16 order would misplace: U+FFFF and U+E000 sort below the supplementary
     // planes by scalar value.
-    const QStringList ids = {QStringLiteral("0-1"), QStringLiteral("FFFF-9"), QString(QChar(0xE000)),
-                             QString(QChar(0xFFFF)) + QStringLiteral("x"),
-                             QString::fromUcs4(U"\U0001F600", 1), QString::fromUcs4(U"\U0010FFFE", 1)};
+    const QStringList ids = {QStringLiteral("0-1"), QStringLiteral("FFFF-9"),
+        QString(QChar(0xE000)), QString(QChar(0xFFFF)) + QStringLiteral("x"),
+        QString::fromUcs4(U"\U0001F600", 1), QString::fromUcs4(U"\U0010FFFE", 1)};
     for (const QString &id : ids) {
         EXPECT_LT(cursor(5us, id), cursor(5us, sentinel)) << id.toStdString();
         EXPECT_LT(cursor(5us, sentinel), cursor(6us, id)) << id.toStdString();
         EXPECT_GT(cursor(5us, id), cursor(4us, sentinel)) << id.toStdString();
     }
-    EXPECT_LT(cursor(1us, QString(QChar(0xFFFF))), cursor(1us, QString::fromUcs4(U"\U00010000", 1)));
+    EXPECT_LT(
+        cursor(1us, QString(QChar(0xFFFF))), cursor(1us, QString::fromUcs4(U"\U00010000", 1)));
 }
 
 TEST(LogArchiveAnchor, EqualityByCaseAndPayload)
@@ -95,13 +100,15 @@ TEST(LogArchiveAnchor, EqualityByCaseAndPayload)
     const auto c = cursor(5us, QStringLiteral("a"));
     EXPECT_EQ(LogArchiveAnchor::before(c), LogArchiveAnchor::before(c));
     EXPECT_NE(LogArchiveAnchor::before(c), LogArchiveAnchor::after(c));
-    EXPECT_NE(LogArchiveAnchor::after(c), LogArchiveAnchor::after(cursor(5us, QStringLiteral("b"))));
+    EXPECT_NE(
+        LogArchiveAnchor::after(c), LogArchiveAnchor::after(cursor(5us, QStringLiteral("b"))));
     EXPECT_EQ(LogArchiveAnchor::around(at(3us)), LogArchiveAnchor::around(at(3us)));
     EXPECT_NE(LogArchiveAnchor::around(at(3us)), LogArchiveAnchor::around(at(4us)));
     EXPECT_EQ(LogArchiveAnchor::end(), LogArchiveAnchor::end());
     EXPECT_NE(LogArchiveAnchor::end(), LogArchiveAnchor::around(LogArchiveTime{}));
 
-    const LogArchiveQuery q{QStringLiteral("TRUEPREDICATE"), LogStreamLevel::Info, LogArchiveAnchor::end(), 500};
+    const LogArchiveQuery q{
+        QStringLiteral("TRUEPREDICATE"), LogStreamLevel::Info, LogArchiveAnchor::end(), 500};
     LogArchiveQuery other = q;
     EXPECT_EQ(q, other);
     other.limit = 501;
@@ -112,10 +119,12 @@ TEST(LogArchiveError, Descriptions)
 {
     EXPECT_EQ(LogArchiveError::queryFailed(QString()).description(), "Log archive query failed.");
     EXPECT_EQ(LogArchiveError::queryFailed(QStringLiteral("log: bad predicate")).description(),
-              "log: bad predicate");
-    EXPECT_EQ(LogArchiveError::missingArchive().description(), "The log archive could not be found.");
+        "log: bad predicate");
+    EXPECT_EQ(
+        LogArchiveError::missingArchive().description(), "The log archive could not be found.");
     EXPECT_EQ(LogArchiveError::missingArchive(), LogArchiveError::missingArchive());
-    EXPECT_NE(LogArchiveError::queryFailed(QStringLiteral("a")), LogArchiveError::queryFailed(QStringLiteral("b")));
+    EXPECT_NE(LogArchiveError::queryFailed(QStringLiteral("a")),
+        LogArchiveError::queryFailed(QStringLiteral("b")));
     EXPECT_NE(LogArchiveError::queryFailed(QString()), LogArchiveError::missingArchive());
 }
 

@@ -15,9 +15,10 @@ TEST(LogCellRow, MadeFromAnEntryInTheLaneFormat)
     sample.processImagePath = QStringLiteral("/usr/bin/daemon");
     const LogEvent entry = sample.event();
     EXPECT_EQ(LogCellRow::make(entry, TimestampFormat::Time),
-              (LogCellRow{"9-1", "error", "boom", "01:02:03.456", "daemon"}));
+        (LogCellRow{"9-1", "error", "boom", "01:02:03.456", "daemon"}));
     EXPECT_EQ(LogCellRow::make(entry, TimestampFormat::None).timestampText, "");
-    EXPECT_EQ(LogCellRow::make(entry, TimestampFormat::DateTime).timestampText, "1970-01-01 01:02:03.456");
+    EXPECT_EQ(LogCellRow::make(entry, TimestampFormat::DateTime).timestampText,
+        "1970-01-01 01:02:03.456");
 }
 
 TEST(LogArchive, LastEventID)

@@ -23,7 +23,8 @@ FaceAvailability allBut(QSet<QString> missing)
     return [missing](QStringView face, double) { return !missing.contains(face.toString()); };
 }
 
-LogCellFontSpec face(const char *name, double size, std::optional<LogFontWeight> weight = std::nullopt)
+LogCellFontSpec face(
+    const char *name, double size, std::optional<LogFontWeight> weight = std::nullopt)
 {
     LogCellFontSpec spec;
     spec.family = Family::Face;
@@ -64,38 +65,49 @@ TEST(LogCellTypography, FaceChoice)
     };
     const Case cases[] = {
         {"system meta is light", metaFontSpec(Preset::SystemMonospaced, everyFace, 1.0),
-         system(Family::SystemMonospaced, caption2, LogFontWeight::Light)},
+            system(Family::SystemMonospaced, caption2, LogFontWeight::Light)},
         {"system body", bodyFontSpec(Preset::SystemMonospaced, everyFace, large),
-         system(Family::SystemMonospaced, caption * large, LogFontWeight::Regular)},
+            system(Family::SystemMonospaced, caption * large, LogFontWeight::Regular)},
         {"system label unscaled", labelFontSpec(Preset::SystemMonospaced, everyFace, large),
-         system(Family::SystemMonospaced, caption, LogFontWeight::SemiBold)},
-        {"jetbrains label uses its semibold face", labelFontSpec(Preset::JetBrainsMono, everyFace, large),
-         face("JetBrainsMono-SemiBold", caption)},
+            system(Family::SystemMonospaced, caption, LogFontWeight::SemiBold)},
+        {"jetbrains label uses its semibold face",
+            labelFontSpec(Preset::JetBrainsMono, everyFace, large),
+            face("JetBrainsMono-SemiBold", caption)},
         {"jetbrains meta has no weight", metaFontSpec(Preset::JetBrainsMono, everyFace, large),
-         face("JetBrainsMono-Regular", caption2 * large)},
-        {"plex label", labelFontSpec(Preset::IbmPlexMono, everyFace, 1.0), face("IBMPlexMono-SemiBold", caption)},
+            face("JetBrainsMono-Regular", caption2 * large)},
+        {"plex label", labelFontSpec(Preset::IbmPlexMono, everyFace, 1.0),
+            face("IBMPlexMono-SemiBold", caption)},
         {"jetbrains without semibold file: system regular",
-         labelFontSpec(Preset::JetBrainsMono, allBut({QStringLiteral("JetBrainsMono-SemiBold")}), 1.0),
-         system(Family::SystemMonospaced, caption, LogFontWeight::Regular)},
-        {"google sans code label: regular face, semibold", labelFontSpec(Preset::GoogleSansCode, everyFace, 1.0),
-         face("GoogleSansCode-Regular", caption, LogFontWeight::SemiBold)},
-        {"tuned label axis 600", labelFontSpec(Preset::GoogleSansCodeTuned, everyFace, large), tuned(caption, 600)},
+            labelFontSpec(
+                Preset::JetBrainsMono, allBut({QStringLiteral("JetBrainsMono-SemiBold")}), 1.0),
+            system(Family::SystemMonospaced, caption, LogFontWeight::Regular)},
+        {"google sans code label: regular face, semibold",
+            labelFontSpec(Preset::GoogleSansCode, everyFace, 1.0),
+            face("GoogleSansCode-Regular", caption, LogFontWeight::SemiBold)},
+        {"tuned label axis 600", labelFontSpec(Preset::GoogleSansCodeTuned, everyFace, large),
+            tuned(caption, 600)},
         {"tuned meta axis 300", metaFontSpec(Preset::GoogleSansCodeTuned, everyFace, large),
-         tuned(caption2 * large, 300)},
-        {"tuned body axis 300", bodyFontSpec(Preset::GoogleSansCodeTuned, everyFace, 1.0), tuned(caption, 300)},
-        {"tuned without its face", labelFontSpec(Preset::GoogleSansCodeTuned, allBut({QStringLiteral("GoogleSansCode-Regular")}), 1.0),
-         system(Family::SystemMonospaced, caption, LogFontWeight::Regular)},
+            tuned(caption2 * large, 300)},
+        {"tuned body axis 300", bodyFontSpec(Preset::GoogleSansCodeTuned, everyFace, 1.0),
+            tuned(caption, 300)},
+        {"tuned without its face",
+            labelFontSpec(Preset::GoogleSansCodeTuned,
+                allBut({QStringLiteral("GoogleSansCode-Regular")}), 1.0),
+            system(Family::SystemMonospaced, caption, LogFontWeight::Regular)},
         {"dm sans meta is light", metaFontSpec(Preset::DmSans, everyFace, 1.0),
-         face("DMSans-9ptRegular", caption2, LogFontWeight::Light)},
+            face("DMSans-9ptRegular", caption2, LogFontWeight::Light)},
         {"dm sans missing: default design keeps the weight",
-         metaFontSpec(Preset::DmSans, allBut({QStringLiteral("DMSans-9ptRegular")}), 1.0),
-         system(Family::SystemDefault, caption2, LogFontWeight::Light)},
-        {"source sans missing label", labelFontSpec(Preset::SourceSans3, allBut({QStringLiteral("SourceSans3-Roman")}), 1.0),
-         system(Family::SystemDefault, caption, LogFontWeight::SemiBold)},
+            metaFontSpec(Preset::DmSans, allBut({QStringLiteral("DMSans-9ptRegular")}), 1.0),
+            system(Family::SystemDefault, caption2, LogFontWeight::Light)},
+        {"source sans missing label",
+            labelFontSpec(Preset::SourceSans3, allBut({QStringLiteral("SourceSans3-Roman")}), 1.0),
+            system(Family::SystemDefault, caption, LogFontWeight::SemiBold)},
         {"google sans code missing: monospaced design",
-         bodyFontSpec(Preset::GoogleSansCode, allBut({QStringLiteral("GoogleSansCode-Regular")}), 1.0),
-         system(Family::SystemMonospaced, caption, LogFontWeight::Regular)},
-        {"source sans body", bodyFontSpec(Preset::SourceSans3, everyFace, 0.9), face("SourceSans3-Roman", caption * 0.9)},
+            bodyFontSpec(
+                Preset::GoogleSansCode, allBut({QStringLiteral("GoogleSansCode-Regular")}), 1.0),
+            system(Family::SystemMonospaced, caption, LogFontWeight::Regular)},
+        {"source sans body", bodyFontSpec(Preset::SourceSans3, everyFace, 0.9),
+            face("SourceSans3-Roman", caption * 0.9)},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.actual.family, c.expected.family) << c.name;
@@ -113,8 +125,9 @@ TEST(LogCellTypography, TrackingOfTheTunedPreset)
 {
     const double large = 1.15;
     EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCodeTuned, LogTextStyle::Caption, true, large),
-                     0.01 * 10 * 1.15);
-    EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCodeTuned, LogTextStyle::Caption, false, large), 0.1);
+        0.01 * 10 * 1.15);
+    EXPECT_DOUBLE_EQ(
+        tracking(Preset::GoogleSansCodeTuned, LogTextStyle::Caption, false, large), 0.1);
     EXPECT_DOUBLE_EQ(tracking(Preset::GoogleSansCode, LogTextStyle::Caption, true, large), 0);
 }
 
@@ -139,10 +152,14 @@ TEST(LogCellTypography, BundledFacesResolve)
         {"jetbrains body", bodyFont(Preset::JetBrainsMono, large), "JetBrains Mono", 400},
         {"plex label", labelFont(Preset::IbmPlexMono, large), "IBM Plex Mono SemiBold", 600},
         {"plex meta", metaFont(Preset::IbmPlexMono, large), "IBM Plex Mono", 400},
-        {"google sans code label", labelFont(Preset::GoogleSansCode, large), "Google Sans Code Monospace", 600},
-        {"google sans code body", bodyFont(Preset::GoogleSansCode, large), "Google Sans Code Monospace", 400},
-        {"tuned meta", metaFont(Preset::GoogleSansCodeTuned, large), "Google Sans Code Monospace", 300},
-        {"tuned label", labelFont(Preset::GoogleSansCodeTuned, large), "Google Sans Code Monospace", 600},
+        {"google sans code label", labelFont(Preset::GoogleSansCode, large),
+            "Google Sans Code Monospace", 600},
+        {"google sans code body", bodyFont(Preset::GoogleSansCode, large),
+            "Google Sans Code Monospace", 400},
+        {"tuned meta", metaFont(Preset::GoogleSansCodeTuned, large), "Google Sans Code Monospace",
+            300},
+        {"tuned label", labelFont(Preset::GoogleSansCodeTuned, large), "Google Sans Code Monospace",
+            600},
         {"dm sans meta", metaFont(Preset::DmSans, large), "DM Sans 9pt", 300},
         {"dm sans body", bodyFont(Preset::DmSans, large), "DM Sans 9pt", 400},
         {"source sans label", labelFont(Preset::SourceSans3, large), "Source Sans 3", 600},
@@ -199,7 +216,9 @@ TEST(LaneScrollGeometry, ThumbCenter)
         {{800, 1000, 200}, 300.0, 40, 4, 276.0},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(LaneScrollGeometry::thumbCenter(c.geometry, c.track, c.thumb, c.inset), c.expected)
-            << c.geometry.contentOffsetY << "/" << c.geometry.contentHeight << "/" << c.geometry.containerHeight;
+        EXPECT_EQ(
+            LaneScrollGeometry::thumbCenter(c.geometry, c.track, c.thumb, c.inset), c.expected)
+            << c.geometry.contentOffsetY << "/" << c.geometry.contentHeight << "/"
+            << c.geometry.containerHeight;
     }
 }

@@ -26,9 +26,9 @@ constexpr qint64 entryCount = 100000;
 // keeps the walk within a minute under the sanitizers.
 const QByteArray processes[] = {"/usr/sbin/sshd", "/usr/sbin/crond", "/usr/libexec/mdnsd"};
 const QByteArray levels[] = {"Default", "Info", "Debug", "Error", "Fault"};
-const QByteArray subsystems[] = {"com.quillmere.net", "org.example.ui",    "org.example.sync",
-                                 "com.quillmere.store", "org.example.cache", "org.example.auth",
-                                 "org.example.mail",    "org.example.print"};
+const QByteArray subsystems[]
+    = {"com.quillmere.net", "org.example.ui", "org.example.sync", "com.quillmere.store",
+        "org.example.cache", "org.example.auth", "org.example.mail", "org.example.print"};
 
 qint64 subsystemOf(qint64 i)
 {
@@ -54,8 +54,10 @@ ArchiveEntry fixtureEntry(qint64 i)
     ArchiveEntry entry;
     entry.time = start + (i / 4) * 100ms + (i >= entryCount / 2 ? 3h : 0h);
     entry.trace = i;
-    entry.message = "request " + QByteArray::number(i) +
-                    (isAudit(i) ? " audit" : i % 7 == 0 ? " slow" : " ok");
+    entry.message = "request " + QByteArray::number(i)
+        + (isAudit(i)        ? " audit"
+                : i % 7 == 0 ? " slow"
+                             : " ok");
     entry.messageType = levels[i % 5];
     entry.processImagePath = processes[i % 3];
     entry.subsystem = subsystems[subsystemOf(i)];
@@ -110,14 +112,13 @@ QList<LaneCase> laneCases()
         {fieldLane(QStringLiteral("sshd"), sshd, 1), [](qint64 i) { return i % 3 == 0; }},
         {problemLane, [](qint64 i) { return i % 5 >= 3; }},
         {fieldLane(QStringLiteral("Store"), store, 3),
-         [](qint64 i) { return subsystemOf(i) == 3; }},
+            [](qint64 i) { return subsystemOf(i) == 3; }},
         {rawLane(QStringLiteral("crond faults"),
-                 QStringLiteral(R"(processImagePath ENDSWITH "crond" AND messageType == "Fault")"),
-                 4),
-         [](qint64 i) { return i % 3 == 1 && i % 5 == 4; }},
+             QStringLiteral(R"(processImagePath ENDSWITH "crond" AND messageType == "Fault")"), 4),
+            [](qint64 i) { return i % 3 == 1 && i % 5 == 4; }},
         // Fewer entries than one page: the newest page is the whole lane.
         {rawLane(QStringLiteral("Audit"), QStringLiteral(R"(eventMessage CONTAINS "audit")"), 5),
-         isAudit},
+            isAudit},
         // The search text joins the page query.
         {slowSshd, [](qint64 i) { return i % 3 == 0 && i % 7 == 0 && !isAudit(i); }},
     };
@@ -129,12 +130,12 @@ std::string firstMismatch(const QList<qint64> &seen, const QList<qint64> &expect
     const qsizetype common = std::min(seen.size(), expected.size());
     for (qsizetype k = 0; k < common; ++k) {
         if (seen[k] != expected[k])
-            return "at " + std::to_string(k) + ": entry " + std::to_string(seen[k]) +
-                   " instead of " + std::to_string(expected[k]);
+            return "at " + std::to_string(k) + ": entry " + std::to_string(seen[k]) + " instead of "
+                + std::to_string(expected[k]);
     }
     if (seen.size() != expected.size())
-        return std::to_string(seen.size()) + " entries instead of " +
-               std::to_string(expected.size());
+        return std::to_string(seen.size()) + " entries instead of "
+            + std::to_string(expected.size());
     return {};
 }
 
@@ -176,8 +177,8 @@ protected:
         QList<LaneModel> lanes;
         for (const LaneCase &c : cases)
             lanes.append(c.lane);
-        WindowState document =
-            makeDocument(SessionLogSource::logArchive, BaseFilter::Empty, std::move(lanes));
+        WindowState document
+            = makeDocument(SessionLogSource::logArchive, BaseFilter::Empty, std::move(lanes));
         document.baseFieldConfig.subsystem = QStringLiteral("com.quillmere");
         document.logArchivePath = archive;
         WindowViewModel::Services services = h.services();
@@ -230,14 +231,14 @@ protected:
     bool allDone() const
     {
         return std::all_of(walks.begin(), walks.end(),
-                           [](const LaneWalk &w) { return w.phase == LaneWalk::Phase::Done; });
+            [](const LaneWalk &w) { return w.phase == LaneWalk::Phase::Done; });
     }
 
     void step(QEventLoop &loop)
     {
         for (LaneWalk &walk : walks) {
-            if (walk.phase == LaneWalk::Phase::Done || !walk.waiting ||
-                session->laneArchiveLoading().contains(walk.id))
+            if (walk.phase == LaneWalk::Phase::Done || !walk.waiting
+                || session->laneArchiveLoading().contains(walk.id))
                 continue;
             walk.waiting = false;
             landed(walk);
@@ -260,10 +261,11 @@ protected:
         if (!now.isEmpty()) {
             const qsizetype first = walk.positionOf.value(now.front(), -1);
             for (qsizetype k = 0; k < now.size(); ++k) {
-                if (first < 0 || first + k >= walk.expected.size() ||
-                    walk.expected[first + k] != now[k])
-                    return fail(walk, "after " + std::to_string(walk.pages) + " pages entry " +
-                                          std::to_string(now[k]) + " is out of place");
+                if (first < 0 || first + k >= walk.expected.size()
+                    || walk.expected[first + k] != now[k])
+                    return fail(walk,
+                        "after " + std::to_string(walk.pages) + " pages entry "
+                            + std::to_string(now[k]) + " is out of place");
             }
         }
         const QSet<qint64> before(walk.buffer.begin(), walk.buffer.end());
@@ -293,8 +295,8 @@ protected:
 
     void askForNextPage(LaneWalk &walk)
     {
-        if (walk.phase == LaneWalk::Phase::Older &&
-            session->laneReachedArchiveStart().value(walk.id)) {
+        if (walk.phase == LaneWalk::Phase::Older
+            && session->laneReachedArchiveStart().value(walk.id)) {
             walk.phase = LaneWalk::Phase::Newer;
             walk.forward = walk.buffer;
         }
@@ -306,8 +308,8 @@ protected:
         const double offset = walk.phase == LaneWalk::Phase::Older ? 0 : content - viewportHeight;
         session->loadArchivePageAtEdge(walk.id, offset, content, viewportHeight);
         if (!session->laneArchiveLoading().contains(walk.id))
-            return fail(walk, "no page was asked for at the edge after " +
-                                  std::to_string(walk.pages) + " pages");
+            return fail(walk,
+                "no page was asked for at the edge after " + std::to_string(walk.pages) + " pages");
         walk.waiting = true;
         ++walk.pages;
     }
@@ -346,8 +348,8 @@ TEST_F(ArchiveWindowEndToEnd, EveryLaneSeesEachOfItsEntriesOnceToTheOldestAndBac
         EXPECT_EQ(firstMismatch(walk.forward, walk.expected), "") << "going forward";
         // Back at the newest end the lane holds what it opened with.
         const qint64 limit = cases[l].lane.retentionHistoryLimit;
-        EXPECT_EQ(walk.buffer,
-                  walk.expected.mid(std::max<qsizetype>(0, walk.expected.size() - limit)));
+        EXPECT_EQ(
+            walk.buffer, walk.expected.mid(std::max<qsizetype>(0, walk.expected.size() - limit)));
     }
 }
 

@@ -24,7 +24,7 @@ void PrintTo(const MergeCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class MergePage : public ::testing::TestWithParam<MergeCase> {};
+class MergePage : public ::testing::TestWithParam<MergeCase> { };
 
 TEST_P(MergePage, CutsToTheCapAndSetsTheReachedFlags)
 {
@@ -35,50 +35,46 @@ TEST_P(MergePage, CutsToTheCapAndSetsTheReachedFlags)
     const QUuid id = w.lane().id;
     if (c.existing.second > c.existing.first)
         w.session->mergeArchivePage(id, range(c.existing.first, c.existing.second),
-                                    LogArchiveAnchor::before({}), LaneArchiveLoadKind::Rescan,
-                                    c.limit, c.limit);
+            LogArchiveAnchor::before({}), LaneArchiveLoadKind::Rescan, c.limit, c.limit);
     const WindowViewModel::Events page = range(c.page.first, c.page.second);
-    const LogArchiveAnchor anchor =
-        c.anchor == LogArchiveAnchor::Kind::End     ? LogArchiveAnchor::end()
+    const LogArchiveAnchor anchor = c.anchor == LogArchiveAnchor::Kind::End
+        ? LogArchiveAnchor::end()
         : c.anchor == LogArchiveAnchor::Kind::After ? LogArchiveAnchor::after({})
         : c.anchor == LogArchiveAnchor::Kind::Before
-            ? LogArchiveAnchor::before({})
-            : LogArchiveAnchor::around(stamped(c.page.first + 10)->timestamp);
+        ? LogArchiveAnchor::before({})
+        : LogArchiveAnchor::around(stamped(c.page.first + 10)->timestamp);
 
     w.session->mergeArchivePage(id, page, anchor, c.kind, c.limit, c.pageLimit);
 
     EXPECT_EQ(w.bufferIDs(), idsOf(range(c.expected.first, c.expected.second)));
     EXPECT_EQ(w.session->laneReachedArchiveStart().contains(id)
-                  ? std::optional(w.session->laneReachedArchiveStart().value(id))
-                  : std::nullopt,
-              c.reachedStart);
+            ? std::optional(w.session->laneReachedArchiveStart().value(id))
+            : std::nullopt,
+        c.reachedStart);
     EXPECT_EQ(w.session->laneReachedArchiveEnd().contains(id)
-                  ? std::optional(w.session->laneReachedArchiveEnd().value(id))
-                  : std::nullopt,
-              c.reachedEnd);
+            ? std::optional(w.session->laneReachedArchiveEnd().value(id))
+            : std::nullopt,
+        c.reachedEnd);
 }
 
 using K = LaneArchiveLoadKind;
 using A = LogArchiveAnchor::Kind;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MergePage,
-    ::testing::Values(
-        MergeCase{"newerAllNew", 1000, {0, 1000}, {1000, 1500}, K::NewerEdge, A::After, 500,
-                  {500, 1500}, false, false},
-        MergeCase{"newerAllSeen", 1000, {0, 600}, {300, 600}, K::NewerEdge, A::After, 300,
-                  {0, 600}, std::nullopt, true},
-        MergeCase{"newerShort", 1000, {0, 600}, {500, 700}, K::NewerEdge, A::After, 500,
-                  {0, 700}, std::nullopt, true},
+INSTANTIATE_TEST_SUITE_P(Table, MergePage,
+    ::testing::Values(MergeCase{"newerAllNew", 1000, {0, 1000}, {1000, 1500}, K::NewerEdge,
+                          A::After, 500, {500, 1500}, false, false},
+        MergeCase{"newerAllSeen", 1000, {0, 600}, {300, 600}, K::NewerEdge, A::After, 300, {0, 600},
+            std::nullopt, true},
+        MergeCase{"newerShort", 1000, {0, 600}, {500, 700}, K::NewerEdge, A::After, 500, {0, 700},
+            std::nullopt, true},
         MergeCase{"olderShort", 1000, {500, 1000}, {300, 500}, K::OlderEdge, A::Before, 500,
-                  {300, 1000}, true, std::nullopt},
+            {300, 1000}, true, std::nullopt},
         MergeCase{"olderCutsNewest", 1000, {500, 1300}, {0, 500}, K::OlderEdge, A::Before, 500,
-                  {0, 1000}, false, false},
+            {0, 1000}, false, false},
         MergeCase{"endShort", 1000, {}, {0, 300}, K::Rescan, A::End, 1000, {0, 300}, true, true},
-        MergeCase{"endFull", 1000, {}, {0, 1000}, K::Rescan, A::End, 1000, {0, 1000}, false,
-                  true},
+        MergeCase{"endFull", 1000, {}, {0, 1000}, K::Rescan, A::End, 1000, {0, 1000}, false, true},
         MergeCase{"aroundLong", 1000, {0, 50}, {0, 1500}, K::Rescan, A::Around, 1000, {0, 1000},
-                  false, false},
+            false, false},
         MergeCase{"capOfOne", 1, {}, {5, 9}, K::Rescan, A::End, 1, {5, 6}, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -94,8 +90,7 @@ TEST(SessionArchivePaging, ARescanAtTheEndPinsTheTailAndAroundADatePinsTheEntryA
     EXPECT_FALSE(w.session->laneAwaitingTailPin().contains(id));
 
     w.session->mergeArchivePage(id, range(0, 1500),
-                                LogArchiveAnchor::around(stamped(20)->timestamp), K::Rescan, 1000,
-                                1000);
+        LogArchiveAnchor::around(stamped(20)->timestamp), K::Rescan, 1000, 1000);
     EXPECT_FALSE(w.session->lanePinnedToTail().value(id));
     EXPECT_EQ(w.session->laneScrollPins().value(id).eventID, stamped(20)->id);
     const qint64 token = w.session->laneScrollPins().value(id).token;
@@ -150,8 +145,8 @@ TEST(SessionArchivePaging, OpeningLoadsTheNewestPageOfEachLaneWithItsQuery)
     EXPECT_EQ(w.reader->reads[0].query.anchor, LogArchiveAnchor::end());
     EXPECT_EQ(w.reader->reads[0].query.limit, 1);
     EXPECT_EQ(w.reader->reads[1].query.predicate,
-              LogArchiveQuery::combinedPredicate(w.session->document().basePredicate, false,
-                                                 w.lane(1).predicate, std::nullopt));
+        LogArchiveQuery::combinedPredicate(
+            w.session->document().basePredicate, false, w.lane(1).predicate, std::nullopt));
     EXPECT_EQ(w.session->laneArchiveLoading().value(w.lane(1).id), K::Rescan);
 
     w.reader->answer(1, range(0, 10));
@@ -255,8 +250,8 @@ TEST(SessionArchivePaging, ResumingAPausedLaneLoadsTheLanesThatHoldNothing)
     LaneModel paused = allLane("one", 0);
     paused.isPaused = true;
     ArchiveWindow w({paused, allLane("two", 1)});
-    w.session->mergeArchivePage(w.lane(1).id, range(0, 3), LogArchiveAnchor::end(), K::Rescan,
-                                1000, 1000);
+    w.session->mergeArchivePage(
+        w.lane(1).id, range(0, 3), LogArchiveAnchor::end(), K::Rescan, 1000, 1000);
 
     w.session->togglePause(w.lane(0).id);
     EXPECT_FALSE(w.lane(0).isPaused);
@@ -277,15 +272,15 @@ void PrintTo(const EdgeCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class EdgePaging : public ::testing::TestWithParam<EdgeCase> {};
+class EdgePaging : public ::testing::TestWithParam<EdgeCase> { };
 
 TEST_P(EdgePaging, AsksForHalfALimitAtTheEdgeNearTheViewport)
 {
     const EdgeCase c = GetParam();
     ArchiveWindow w;
     const QUuid id = w.lane().id;
-    w.session->mergeArchivePage(id, range(100, 200), LogArchiveAnchor::before({}), K::Rescan,
-                                1000, 1000);
+    w.session->mergeArchivePage(
+        id, range(100, 200), LogArchiveAnchor::before({}), K::Rescan, 1000, 1000);
     w.session->loadArchivePageAtEdge(id, c.offset, c.contentHeight, 400);
     if (!c.anchor) {
         EXPECT_TRUE(w.reader->reads.isEmpty());
@@ -295,16 +290,14 @@ TEST_P(EdgePaging, AsksForHalfALimitAtTheEdgeNearTheViewport)
     const LogArchiveQuery query = w.reader->reads[0].query;
     EXPECT_EQ(query.limit, 500);
     EXPECT_EQ(query.anchor.kind(), *c.anchor);
-    EXPECT_EQ(query.anchor.cursor().eventID,
-              (*c.anchor == A::Before ? stamped(100) : stamped(199))->id);
+    EXPECT_EQ(
+        query.anchor.cursor().eventID, (*c.anchor == A::Before ? stamped(100) : stamped(199))->id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EdgePaging,
+INSTANTIATE_TEST_SUITE_P(Table, EdgePaging,
     ::testing::Values(EdgeCase{"top", 10, 2000, A::Before},
-                      EdgeCase{"bottom", 1550, 2000, A::After},
-                      EdgeCase{"middle", 700, 2000, std::nullopt},
-                      EdgeCase{"contentBarelyTaller", 0, 400.4, std::nullopt}),
+        EdgeCase{"bottom", 1550, 2000, A::After}, EdgeCase{"middle", 700, 2000, std::nullopt},
+        EdgeCase{"contentBarelyTaller", 0, 400.4, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionArchivePaging, ClearedLanesStayEmptyUntilSearchedAndRestoringDoesNotClear)
@@ -349,8 +342,9 @@ TEST(SessionSearchText, ClearingASearchThatARelaunchCompiledLetsEveryEntryBack)
     // The next run builds its window from the saved lane.
     auto second = h.make(liveDocument({first->document().lanes[0]}));
     second->startStreaming();
-    h.feed(*second, {entry("1", "com.example", "needle"), entry("2", "com.example", "hay"),
-                     entry("3", "other", "hay")});
+    h.feed(*second,
+        {entry("1", "com.example", "needle"), entry("2", "com.example", "hay"),
+            entry("3", "other", "hay")});
 
     second->setLocalSearchText(lane.id, QString());
     const LaneModel shown = second->document().lanes[0];

@@ -60,7 +60,7 @@ void PrintTo(const RefusalCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class BaseFilterRefusal : public ::testing::TestWithParam<RefusalCase> {};
+class BaseFilterRefusal : public ::testing::TestWithParam<RefusalCase> { };
 
 TEST_P(BaseFilterRefusal, LeavesTheWindowAsItWas)
 {
@@ -81,28 +81,25 @@ TEST_P(BaseFilterRefusal, LeavesTheWindowAsItWas)
     EXPECT_EQ(h.streamer->hostStreams().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BaseFilterRefusal,
-    ::testing::Values(
-        RefusalCase{"emptyUnconfirmed", FieldConfig{}, false,
-                    QStringLiteral("Confirm using the global log stream.")},
+INSTANTIATE_TEST_SUITE_P(Table, BaseFilterRefusal,
+    ::testing::Values(RefusalCase{"emptyUnconfirmed", FieldConfig{}, false,
+                          QStringLiteral("Confirm using the global log stream.")},
         RefusalCase{"rawTrueUnconfirmed", rawFilter(QStringLiteral("TRUEPREDICATE")), false,
-                    QStringLiteral("Confirm using the global log stream.")},
-        RefusalCase{"invalidRaw", rawFilter(QStringLiteral("subsystem ==")), false,
-                    std::nullopt}),
+            QStringLiteral("Confirm using the global log stream.")},
+        RefusalCase{"invalidRaw", rawFilter(QStringLiteral("subsystem ==")), false, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionBaseFilter, AConfirmedNoOpFilterReadsTheUnfilteredLog)
 {
     SessionHarness h;
     auto session = h.make(liveDocument());
-    EXPECT_EQ(session->applyBaseFilter(rawFilter(QStringLiteral(" TRUEPREDICATE ")), true),
-              std::nullopt);
+    EXPECT_EQ(
+        session->applyBaseFilter(rawFilter(QStringLiteral(" TRUEPREDICATE ")), true), std::nullopt);
     EXPECT_TRUE(session->document().baseUsesGlobalLogStream);
     EXPECT_TRUE(session->document().baseFieldConfig.usesRawPredicate);
     EXPECT_EQ(session->document().baseFieldConfig.rawPredicate, QStringLiteral("TRUEPREDICATE"));
     EXPECT_EQ(session->baseFilterSummary(),
-              BaseFilterNavDetail::placeholder(QStringLiteral("No filter")));
+        BaseFilterNavDetail::placeholder(QStringLiteral("No filter")));
     ASSERT_FALSE(h.streamer->hostStreams().isEmpty());
     EXPECT_EQ(h.streamer->hostStreams().last().predicate, std::nullopt);
 }
@@ -112,17 +109,17 @@ TEST(SessionBaseFilter, AWindowWithoutABaseFilterAsksForOne)
     SessionHarness h;
     auto session = h.make(makeDocument(SessionLogSource::host, BaseFilter::Empty));
     EXPECT_EQ(session->baseFilterSummary(),
-              BaseFilterNavDetail::placeholder(QStringLiteral("Choose base filter")));
+        BaseFilterNavDetail::placeholder(QStringLiteral("Choose base filter")));
 }
 
 TEST(SessionBaseFilter, AnArchiveWindowForgetsItsClearedLanes)
 {
     SessionHarness h;
     auto session = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing,
-                                       {allLane("one", 0), allLane("two", 1)}));
+        {allLane("one", 0), allLane("two", 1)}));
     session->clearBuffers();
     EXPECT_EQ(session->applyBaseFilter(subsystemFilter(QStringLiteral("com.other")), false),
-              std::nullopt);
+        std::nullopt);
     EXPECT_TRUE(session->laneArchiveCleared().isEmpty());
     EXPECT_TRUE(h.streamer->hostStreams().isEmpty());
     EXPECT_FALSE(session->document().baseUsesGlobalLogStream);
@@ -141,7 +138,7 @@ void PrintTo(const SummaryCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class BaseFilterSummary : public ::testing::TestWithParam<SummaryCase> {};
+class BaseFilterSummary : public ::testing::TestWithParam<SummaryCase> { };
 
 TEST_P(BaseFilterSummary, NamesWhatNarrowsTheWindow)
 {
@@ -155,29 +152,25 @@ TEST_P(BaseFilterSummary, NamesWhatNarrowsTheWindow)
 }
 
 const BaseFilterNavDetail noFilter = BaseFilterNavDetail::placeholder(QStringLiteral("No filter"));
-const BaseFilterNavDetail chooseFilter =
-    BaseFilterNavDetail::placeholder(QStringLiteral("Choose base filter"));
+const BaseFilterNavDetail chooseFilter
+    = BaseFilterNavDetail::placeholder(QStringLiteral("Choose base filter"));
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BaseFilterSummary,
-    ::testing::Values(
-        SummaryCase{"fields", SessionLogSource::host, subsystemFilter(QStringLiteral("com.a")),
-                    false,
-                    BaseFilterNavDetail::filterSlices(
-                        {{QStringLiteral("Subsystem"), {QStringLiteral("com.a")}}})},
+INSTANTIATE_TEST_SUITE_P(Table, BaseFilterSummary,
+    ::testing::Values(SummaryCase{"fields", SessionLogSource::host,
+                          subsystemFilter(QStringLiteral("com.a")), false,
+                          BaseFilterNavDetail::filterSlices(
+                              {{QStringLiteral("Subsystem"), {QStringLiteral("com.a")}}})},
         SummaryCase{"raw", SessionLogSource::simulatorStub,
-                    rawFilter(QStringLiteral("subsystem == \"com.a\"")), false,
-                    BaseFilterNavDetail::filterSlices(
-                        {{QStringLiteral("Raw predicate"),
-                          {QStringLiteral("subsystem == \"com.a\"")}}})},
+            rawFilter(QStringLiteral("subsystem == \"com.a\"")), false,
+            BaseFilterNavDetail::filterSlices(
+                {{QStringLiteral("Raw predicate"), {QStringLiteral("subsystem == \"com.a\"")}}})},
         SummaryCase{"globalWithFields", SessionLogSource::host,
-                    subsystemFilter(QStringLiteral("com.a")), true, noFilter},
+            subsystemFilter(QStringLiteral("com.a")), true, noFilter},
         SummaryCase{"emptyLive", SessionLogSource::host, FieldConfig{}, false, chooseFilter},
         SummaryCase{"rawTrueLive", SessionLogSource::host,
-                    rawFilter(QStringLiteral("TRUEPREDICATE")), false, chooseFilter},
+            rawFilter(QStringLiteral("TRUEPREDICATE")), false, chooseFilter},
         // An archive that does not narrow reads the whole archive.
-        SummaryCase{"emptyArchive", SessionLogSource::logArchive, FieldConfig{}, false,
-                    noFilter}),
+        SummaryCase{"emptyArchive", SessionLogSource::logArchive, FieldConfig{}, false, noFilter}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionBaseFilter, EachAskForTheSheetReachesTheLanesGridAndEditsNothing)

@@ -40,8 +40,8 @@ TEST(SessionFollow, GoingLiveInAnArchiveLeavesTheFollowStateAndForgetsClearedLan
 {
     SessionHarness h;
     ThreeLanes l;
-    auto session = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing,
-                                       {l.a, l.b}));
+    auto session
+        = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing, {l.a, l.b}));
     session->stopFollowing(l.a.id);
     const QSet<QUuid> followed = session->followLiveLaneIDs();
 
@@ -109,8 +109,8 @@ TEST(SessionFollow, TheFollowTargetIsTheLastEntryPassingTheSearchText)
     auto session = h.make(liveDocument({lane}));
     session->startStreaming();
     h.feed(*session,
-         {entry("1", "com.example", "alpha"), entry("2", "com.example", "beta"),
-          entry("3", "com.example", "alpha again")});
+        {entry("1", "com.example", "alpha"), entry("2", "com.example", "beta"),
+            entry("3", "com.example", "alpha again")});
 
     EXPECT_EQ(session->lastVisibleEventID(lane.id), QStringLiteral("3"));
     EXPECT_EQ(session->lastVisibleEventID(QUuid::createUuid()), std::nullopt);
@@ -127,7 +127,7 @@ void PrintTo(const LastVisibleCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class LastVisibleEntry : public ::testing::TestWithParam<LastVisibleCase> {};
+class LastVisibleEntry : public ::testing::TestWithParam<LastVisibleCase> { };
 
 TEST_P(LastVisibleEntry, IsTheNewestEntryTheLaneShows)
 {
@@ -136,22 +136,21 @@ TEST_P(LastVisibleEntry, IsTheNewestEntryTheLaneShows)
     const LaneModel empty = subsystemLane(QStringLiteral("none"), 1);
     auto session = h.make(liveDocument({lane, empty}));
     session->startStreaming();
-    h.feed(*session, {entry("1", "com.example", "alpha"), entry("2", "com.example", "beta"),
-                      entry("3", "com.example", "alpha again"),
-                      entry("4", "com.example", "gamma")});
+    h.feed(*session,
+        {entry("1", "com.example", "alpha"), entry("2", "com.example", "beta"),
+            entry("3", "com.example", "alpha again"), entry("4", "com.example", "gamma")});
     session->setLocalSearchText(lane.id, QString::fromUtf8(GetParam().search));
 
     EXPECT_EQ(session->lastVisibleEventID(lane.id), GetParam().expected);
     EXPECT_EQ(session->lastVisibleEventID(empty.id), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LastVisibleEntry,
+INSTANTIATE_TEST_SUITE_P(Table, LastVisibleEntry,
     ::testing::Values(LastVisibleCase{"noSearch", "", QStringLiteral("4")},
-                      LastVisibleCase{"blankSearch", "  ", QStringLiteral("4")},
-                      LastVisibleCase{"searchHidesTheNewest", "alpha", QStringLiteral("3")},
-                      LastVisibleCase{"searchIgnoresCase", "BETA", QStringLiteral("2")},
-                      LastVisibleCase{"searchHidesAll", "missing", std::nullopt}),
+        LastVisibleCase{"blankSearch", "  ", QStringLiteral("4")},
+        LastVisibleCase{"searchHidesTheNewest", "alpha", QStringLiteral("3")},
+        LastVisibleCase{"searchIgnoresCase", "BETA", QStringLiteral("2")},
+        LastVisibleCase{"searchHidesAll", "missing", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionSelection, TheFocusedListNotifiesOnlyWhenItMovesAndIsNoEdit)
@@ -192,7 +191,7 @@ TEST(SessionSelection, OneSelectionPerWindowMovesBetweenLanes)
     bindingB.set({QStringLiteral("y"), QStringLiteral("z")});
     EXPECT_EQ(bindingB.get().size(), 1);
     EXPECT_TRUE(bindingB.get().contains(QStringLiteral("y"))
-                || bindingB.get().contains(QStringLiteral("z")));
+        || bindingB.get().contains(QStringLiteral("z")));
     EXPECT_TRUE(bindingA.get().isEmpty());
 
     // Clearing a list that holds no selection leaves the other lane's one alone.
@@ -263,7 +262,7 @@ void PrintTo(const DetailCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class SelectedDetail : public ::testing::TestWithParam<DetailCase> {};
+class SelectedDetail : public ::testing::TestWithParam<DetailCase> { };
 
 TEST_P(SelectedDetail, ShowsAnEntryOnlyFromTheSelectedLanesShownEntries)
 {
@@ -272,13 +271,13 @@ TEST_P(SelectedDetail, ShowsAnEntryOnlyFromTheSelectedLanesShownEntries)
     ThreeLanes l;
     auto session = h.make(liveDocument({l.a, l.b}));
     session->startStreaming();
-    h.feed(*session, {entry("1", "a", "first"), entry("2", "b", "second"),
-                      entry("3", "a", "third")});
+    h.feed(
+        *session, {entry("1", "a", "first"), entry("2", "b", "second"), entry("3", "a", "third")});
     session->setSelectedEventIDs({QStringLiteral("1")}, l.a.id);
     session->setLocalSearchText(l.a.id, QString::fromUtf8(c.search));
 
-    const QUuid asked = c.askedLane < 0 ? QUuid::createUuid()
-                                        : session->document().lanes[c.askedLane].id;
+    const QUuid asked
+        = c.askedLane < 0 ? QUuid::createUuid() : session->document().lanes[c.askedLane].id;
     const auto detail = session->selectedDetail(asked, c.eventID);
     ASSERT_EQ(detail.has_value(), c.expected.has_value());
     if (detail) {
@@ -288,10 +287,8 @@ TEST_P(SelectedDetail, ShowsAnEntryOnlyFromTheSelectedLanesShownEntries)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SelectedDetail,
-    ::testing::Values(
-        DetailCase{"theSelection", 0, std::nullopt, "", QStringLiteral("1")},
+INSTANTIATE_TEST_SUITE_P(Table, SelectedDetail,
+    ::testing::Values(DetailCase{"theSelection", 0, std::nullopt, "", QStringLiteral("1")},
         DetailCase{"anotherEntryOfTheLane", 0, QStringLiteral("3"), "", QStringLiteral("3")},
         DetailCase{"anEntryOfAnotherLane", 0, QStringLiteral("2"), "", std::nullopt},
         DetailCase{"aLaneWithoutTheSelection", 1, QStringLiteral("2"), "", std::nullopt},
@@ -311,7 +308,7 @@ void PrintTo(const WidthCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class LaneWidth : public ::testing::TestWithParam<WidthCase> {};
+class LaneWidth : public ::testing::TestWithParam<WidthCase> { };
 
 TEST_P(LaneWidth, IsRaisedToTheMinimumAndMarksAnEdit)
 {
@@ -326,13 +323,12 @@ TEST_P(LaneWidth, IsRaisedToTheMinimumAndMarksAnEdit)
     EXPECT_EQ(h.store.load(session->document().id)->lanes[0].width, GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LaneWidth,
+INSTANTIATE_TEST_SUITE_P(Table, LaneWidth,
     ::testing::Values(WidthCase{"narrow", 120, 180}, WidthCase{"wide", 250.5, 250.5},
-                      WidthCase{"minimum", 180, 180},
-                      WidthCase{"nan", std::numeric_limits<double>::quiet_NaN(), 180},
-                      WidthCase{"plusInfinity", std::numeric_limits<double>::infinity(), 180},
-                      WidthCase{"minusInfinity", -std::numeric_limits<double>::infinity(), 180}),
+        WidthCase{"minimum", 180, 180},
+        WidthCase{"nan", std::numeric_limits<double>::quiet_NaN(), 180},
+        WidthCase{"plusInfinity", std::numeric_limits<double>::infinity(), 180},
+        WidthCase{"minusInfinity", -std::numeric_limits<double>::infinity(), 180}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionLayout, VisibilityTogglesAndUnknownLanesChangeNothing)
@@ -355,10 +351,10 @@ TEST(SessionLayout, VisibilityTogglesAndUnknownLanesChangeNothing)
 
 struct MoveCase {
     const char *name;
-    QList<qint64> orders;        // of lanes A, B, C
-    int moved;                   // index of the moved lane
-    std::optional<int> target;   // index of the lane it goes before
-    QList<qint64> expected;      // orders stored on A, B, C afterwards
+    QList<qint64> orders; // of lanes A, B, C
+    int moved; // index of the moved lane
+    std::optional<int> target; // index of the lane it goes before
+    QList<qint64> expected; // orders stored on A, B, C afterwards
     bool changes;
 };
 
@@ -367,7 +363,7 @@ void PrintTo(const MoveCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class MoveLane : public ::testing::TestWithParam<MoveCase> {};
+class MoveLane : public ::testing::TestWithParam<MoveCase> { };
 
 TEST_P(MoveLane, RenumbersTheSortedLanesWithoutGaps)
 {
@@ -378,8 +374,8 @@ TEST_P(MoveLane, RenumbersTheSortedLanesWithoutGaps)
         lanes.append(allLane(QString(QChar(u'A' + i)), int(c.orders[i])));
     auto session = h.make(liveDocument(lanes));
 
-    session->moveLane(lanes[c.moved].id,
-                      c.target ? std::optional<QUuid>(lanes[*c.target].id) : std::nullopt);
+    session->moveLane(
+        lanes[c.moved].id, c.target ? std::optional<QUuid>(lanes[*c.target].id) : std::nullopt);
 
     QList<qint64> orders;
     for (const LaneModel &lane : session->document().lanes)
@@ -390,15 +386,14 @@ TEST_P(MoveLane, RenumbersTheSortedLanesWithoutGaps)
     EXPECT_EQ(session->document().lanes[0].id, lanes[0].id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MoveLane,
+INSTANTIATE_TEST_SUITE_P(Table, MoveLane,
     ::testing::Values(MoveCase{"firstBeforeLast", {0, 1, 2}, 0, 2, {1, 0, 2}, true},
-                      MoveCase{"firstToEnd", {0, 1, 2}, 0, std::nullopt, {2, 0, 1}, true},
-                      MoveCase{"firstBeforeSecond", {0, 1, 2}, 0, 1, {0, 1, 2}, false},
-                      MoveCase{"lastToEnd", {0, 1, 2}, 2, std::nullopt, {0, 1, 2}, false},
-                      MoveCase{"ontoItself", {0, 1, 2}, 1, 1, {0, 1, 2}, false},
-                      MoveCase{"gapsRenumbered", {0, 5, 9}, 2, 0, {1, 2, 0}, true},
-                      MoveCase{"sortedByOrder", {9, 5, 0}, 0, 2, {0, 2, 1}, true}),
+        MoveCase{"firstToEnd", {0, 1, 2}, 0, std::nullopt, {2, 0, 1}, true},
+        MoveCase{"firstBeforeSecond", {0, 1, 2}, 0, 1, {0, 1, 2}, false},
+        MoveCase{"lastToEnd", {0, 1, 2}, 2, std::nullopt, {0, 1, 2}, false},
+        MoveCase{"ontoItself", {0, 1, 2}, 1, 1, {0, 1, 2}, false},
+        MoveCase{"gapsRenumbered", {0, 5, 9}, 2, 0, {1, 2, 0}, true},
+        MoveCase{"sortedByOrder", {9, 5, 0}, 0, 2, {0, 2, 1}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

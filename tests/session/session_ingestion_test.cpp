@@ -1,10 +1,9 @@
-#include "support/SessionHarness.h"
 #include "model/TimestampText.h"
+#include "support/SessionHarness.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
 
 TEST(SessionIngestion, AnEntryIsAppliedNoEarlierThanTheFlushDelayAndLaterOnesJoinTheBatch)
 {
@@ -45,9 +44,10 @@ TEST(SessionIngestion, EntriesAreRoutedByLanePredicateAndPausedLanesReceiveNothi
     auto session = h.make(liveDocument({all, a, paused, broken}));
     QSignalSpy tokens(session.get(), &WindowViewModel::laneChanged);
 
-    h.feed(*session, {entry(QStringLiteral("1"), QStringLiteral("a")),
-                      entry(QStringLiteral("2"), QStringLiteral("b")),
-                      entry(QStringLiteral("3"), QStringLiteral("c"))});
+    h.feed(*session,
+        {entry(QStringLiteral("1"), QStringLiteral("a")),
+            entry(QStringLiteral("2"), QStringLiteral("b")),
+            entry(QStringLiteral("3"), QStringLiteral("c"))});
 
     EXPECT_EQ(idsOf(session->laneBuffers().value(all.id)), QStringList({"1", "2", "3"}));
     EXPECT_EQ(idsOf(session->laneBuffers().value(a.id)), QStringList({"1"}));
@@ -90,13 +90,13 @@ TEST(SessionIngestion, ARepeatedIDAtTheLimitStillReachesTheLane)
     lane.retentionHistoryLimit = 10;
     auto session = h.make(liveDocument({lane}));
     for (int i = 0; i < 10; ++i)
-        session->enqueue(entry(QStringLiteral("same"), QStringLiteral("com.example"),
-                               QString::number(i)));
+        session->enqueue(
+            entry(QStringLiteral("same"), QStringLiteral("com.example"), QString::number(i)));
     h.clock.advance(40ms);
-    h.feed(*session, {entry(QStringLiteral("same"), QStringLiteral("com.example"),
-                            QStringLiteral("newest"))});
-    EXPECT_EQ(session->laneBuffers().value(lane.id).constLast()->eventMessage,
-              QStringLiteral("newest"));
+    h.feed(*session,
+        {entry(QStringLiteral("same"), QStringLiteral("com.example"), QStringLiteral("newest"))});
+    EXPECT_EQ(
+        session->laneBuffers().value(lane.id).constLast()->eventMessage, QStringLiteral("newest"));
     EXPECT_EQ(session->visibleRows(lane).constLast().eventMessage, QStringLiteral("newest"));
 }
 
@@ -162,8 +162,8 @@ TEST(SessionIngestion, StreamedLinesAreParsedAndBatchedAndBadLinesSkipped)
     session->startStreaming();
     h.streamer->emitLines(
         {R"({"messageType":"Error","timestamp":"2026-12-18 10:00:00.000000+0000","eventMessage":"one","traceID":7,"machTimestamp":1})",
-         "not json", "",
-         R"({"messageType":"Info","timestamp":"2026-12-18 10:00:01.000000+0000","eventMessage":"two","traceID":7,"machTimestamp":2})"});
+            "not json", "",
+            R"({"messageType":"Info","timestamp":"2026-12-18 10:00:01.000000+0000","eventMessage":"two","traceID":7,"machTimestamp":2})"});
     SessionHarness::deliverQueued();
     EXPECT_EQ(session->pendingEvents().size(), 2);
     h.clock.advance(40ms);
@@ -187,7 +187,7 @@ TEST(SessionRows, RowsFollowTheBufferIncrementallyThroughAppendsAndTrims)
     auto batch = [&](int count) {
         for (int i = 0; i < count; ++i, ++next)
             session->enqueue(entry(QString::number(next), QStringLiteral("com.example"),
-                                   next % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+                next % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
         h.clock.advance(40ms);
     };
     struct Step {
@@ -214,11 +214,11 @@ TEST(SessionRows, RowsFollowTheBufferIncrementallyThroughAppendsAndTrims)
             }
         }
         // The rows kept up to date match rows computed from scratch.
-        EXPECT_EQ(rowIDs(session->visibleRows(lane)),
-                  idsOf(session->laneBuffers().value(lane.id)));
-        EXPECT_EQ(idsOf(session->visibleEvents(searching)), idsOf(session->filteredEvents(searching)));
-        EXPECT_EQ(rowIDs(session->visibleRows(searching)),
-                  idsOf(session->filteredEvents(searching)));
+        EXPECT_EQ(rowIDs(session->visibleRows(lane)), idsOf(session->laneBuffers().value(lane.id)));
+        EXPECT_EQ(
+            idsOf(session->visibleEvents(searching)), idsOf(session->filteredEvents(searching)));
+        EXPECT_EQ(
+            rowIDs(session->visibleRows(searching)), idsOf(session->filteredEvents(searching)));
     }
 }
 
@@ -239,10 +239,9 @@ TEST(SessionRows, RowsAreCachedUntilTheSearchTextFormatOrBufferChanges)
     SessionHarness h;
     LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
-    h.feed(*session, {entry(QStringLiteral("1"), QStringLiteral("com.example"),
-                            QStringLiteral("an error here")),
-                      entry(QStringLiteral("2"), QStringLiteral("com.example"),
-                            QStringLiteral("fine"))});
+    h.feed(*session,
+        {entry(QStringLiteral("1"), QStringLiteral("com.example"), QStringLiteral("an error here")),
+            entry(QStringLiteral("2"), QStringLiteral("com.example"), QStringLiteral("fine"))});
 
     lane.timestampFormat = TimestampFormat::None;
     const QList<LogCellRow> first = session->visibleRows(lane);
@@ -254,14 +253,15 @@ TEST(SessionRows, RowsAreCachedUntilTheSearchTextFormatOrBufferChanges)
     lane.timestampFormat = TimestampFormat::Time;
     const QList<LogCellRow> formatted = session->visibleRows(lane);
     EXPECT_FALSE(formatted.constData() == first.constData());
-    EXPECT_EQ(formatted.constFirst().timestampText, timestampText(*session->laneBuffers().value(lane.id).constFirst(), TimestampFormat::Time));
+    EXPECT_EQ(formatted.constFirst().timestampText,
+        timestampText(*session->laneBuffers().value(lane.id).constFirst(), TimestampFormat::Time));
 
     struct SearchCase {
         const char *text;
         QStringList ids;
     };
-    const SearchCase searches[] = {{"   ", {"1", "2"}}, {"ERROR", {"1"}}, {"  fine ", {"2"}},
-                                   {"missing", {}}};
+    const SearchCase searches[]
+        = {{"   ", {"1", "2"}}, {"ERROR", {"1"}}, {"  fine ", {"2"}}, {"missing", {}}};
     for (const SearchCase &c : searches) {
         lane.localSearchText = QString::fromUtf8(c.text);
         EXPECT_EQ(rowIDs(session->visibleRows(lane)), c.ids) << c.text;
@@ -278,7 +278,7 @@ void PrintTo(const RowCacheCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class RowCache : public ::testing::TestWithParam<RowCacheCase> {};
+class RowCache : public ::testing::TestWithParam<RowCacheCase> { };
 
 TEST_P(RowCache, IsMadeAgainWhenWhatTheLaneShowsChanges)
 {
@@ -286,8 +286,9 @@ TEST_P(RowCache, IsMadeAgainWhenWhatTheLaneShowsChanges)
     const LaneModel lane = allLane();
     auto session = h.make(liveDocument({lane}));
     session->startStreaming();
-    h.feed(*session, {entry(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("alpha")),
-                      entry(QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("beta"))});
+    h.feed(*session,
+        {entry(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("alpha")),
+            entry(QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("beta"))});
     const auto current = [&] { return session->document().lanes[0]; };
     const QList<LogCellRow> before = session->visibleRows(current());
     ASSERT_TRUE(before.constData() == session->visibleRows(current()).constData());
@@ -301,28 +302,26 @@ TEST_P(RowCache, IsMadeAgainWhenWhatTheLaneShowsChanges)
     EXPECT_TRUE(after.constData() == session->visibleRows(current()).constData());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RowCache,
-    ::testing::Values(
-        RowCacheCase{"filter",
-                     [](SessionHarness &, WindowViewModel &s, const QUuid &) {
-                         LaneModel draft = s.document().lanes[0];
-                         draft.fieldConfig.rawPredicate = QStringLiteral("subsystem == \"a\"");
-                         draft.predicate = draft.fieldConfig.rawPredicate;
-                         ASSERT_EQ(s.commitEdit(draft, false), std::nullopt);
-                     }},
+INSTANTIATE_TEST_SUITE_P(Table, RowCache,
+    ::testing::Values(RowCacheCase{"filter",
+                          [](SessionHarness &, WindowViewModel &s, const QUuid &) {
+                              LaneModel draft = s.document().lanes[0];
+                              draft.fieldConfig.rawPredicate = QStringLiteral("subsystem == \"a\"");
+                              draft.predicate = draft.fieldConfig.rawPredicate;
+                              ASSERT_EQ(s.commitEdit(draft, false), std::nullopt);
+                          }},
         RowCacheCase{"searchText",
-                     [](SessionHarness &, WindowViewModel &s, const QUuid &id) {
-                         s.setLocalSearchText(id, QStringLiteral("beta"));
-                     }},
+            [](SessionHarness &, WindowViewModel &s, const QUuid &id) {
+                s.setLocalSearchText(id, QStringLiteral("beta"));
+            }},
         RowCacheCase{"buffer",
-                     [](SessionHarness &h, WindowViewModel &s, const QUuid &) {
-                         h.feed(s, {entry(QStringLiteral("3"))});
-                     }},
-        RowCacheCase{"pause", [](SessionHarness &, WindowViewModel &s,
-                                 const QUuid &id) { s.togglePause(id); }},
-        RowCacheCase{"clear", [](SessionHarness &, WindowViewModel &s,
-                                 const QUuid &) { s.clearBuffers(); }}),
+            [](SessionHarness &h, WindowViewModel &s, const QUuid &) {
+                h.feed(s, {entry(QStringLiteral("3"))});
+            }},
+        RowCacheCase{"pause",
+            [](SessionHarness &, WindowViewModel &s, const QUuid &id) { s.togglePause(id); }},
+        RowCacheCase{"clear",
+            [](SessionHarness &, WindowViewModel &s, const QUuid &) { s.clearBuffers(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionRows, RowsCarryTheEntrysTextsInTheLanesFormat)
@@ -330,8 +329,8 @@ TEST(SessionRows, RowsCarryTheEntrysTextsInTheLanesFormat)
     SessionHarness h;
     LaneModel lane = allLane();
     lane.timestampFormat = TimestampFormat::DateTime;
-    const LogEventPtr event = entry(QStringLiteral("x"), QStringLiteral("com.example"),
-                                    QStringLiteral("message"));
+    const LogEventPtr event
+        = entry(QStringLiteral("x"), QStringLiteral("com.example"), QStringLiteral("message"));
     const LogCellRow row = WindowViewModel::makeRow(*event, lane);
     EXPECT_EQ(row.id, QStringLiteral("x"));
     EXPECT_EQ(row.messageType, event->messageType);
@@ -361,8 +360,7 @@ TEST(SessionRows, AnyEventsHoldsFromTheFirstEntryUntilTheWindowIsCleared)
         EXPECT_FALSE(session->hasAnyEvents()) << rawValue(source).toStdString();
         if (source == SessionLogSource::logArchive) {
             session->mergeArchivePage(lane.id, {entry(QStringLiteral("1"))},
-                                      LogArchiveAnchor::end(), LaneArchiveLoadKind::Rescan, 1000,
-                                      1000);
+                LogArchiveAnchor::end(), LaneArchiveLoadKind::Rescan, 1000, 1000);
         } else {
             h.feed(*session, {entry(QStringLiteral("1"))});
         }

@@ -9,7 +9,7 @@ namespace {
 QList<LaneModel> threeLanes()
 {
     return {subsystemLane(QStringLiteral("a"), 0), subsystemLane(QStringLiteral("b"), 1),
-            subsystemLane(QStringLiteral("c"), 2)};
+        subsystemLane(QStringLiteral("c"), 2)};
 }
 
 TEST(SessionLaneEditing, ANewLaneOpensInItsEditorAfterTheCurrentTurn)
@@ -139,7 +139,7 @@ void PrintTo(const CommitCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class CommitEdit : public ::testing::TestWithParam<CommitCase> {};
+class CommitEdit : public ::testing::TestWithParam<CommitCase> { };
 
 TEST_P(CommitEdit, SetsModePredicateAndSearchText)
 {
@@ -161,9 +161,8 @@ TEST_P(CommitEdit, SetsModePredicateAndSearchText)
 
     EXPECT_EQ(session->commitEdit(draft, c.matchAll), std::nullopt);
     const LaneModel stored = session->document().lanes[0];
-    EXPECT_EQ(stored.predicate, c.expectedPredicate.isEmpty()
-                                    ? compiledPredicate(draft.fieldConfig)
-                                    : c.expectedPredicate);
+    EXPECT_EQ(stored.predicate,
+        c.expectedPredicate.isEmpty() ? compiledPredicate(draft.fieldConfig) : c.expectedPredicate);
     EXPECT_FALSE(stored.predicate.isEmpty());
     EXPECT_EQ(stored.matchMode, c.expectedMode);
     EXPECT_EQ(stored.localSearchText, c.message);
@@ -172,14 +171,12 @@ TEST_P(CommitEdit, SetsModePredicateAndSearchText)
     EXPECT_TRUE(session->hasUserEdits());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CommitEdit,
+INSTANTIATE_TEST_SUITE_P(Table, CommitEdit,
     ::testing::Values(
         CommitCase{"fieldMatchAll", false, "", "", true, "TRUEPREDICATE", MatchMode::All},
         CommitCase{"rawMatchAll", true, "subsystem == \"x\"", "", true, "subsystem == \"x\"",
-                   MatchMode::All},
-        CommitCase{"fieldFiltered", false, "", "boot", false, "",
-                   MatchMode::Filtered}),
+            MatchMode::All},
+        CommitCase{"fieldFiltered", false, "", "boot", false, "", MatchMode::Filtered}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionLaneEditing, ARefusedCommitChangesNothingAndCancelRestoresTheLane)
@@ -239,8 +236,8 @@ TEST(SessionLaneEditing, ACommittedEditRefiltersTheLaneFromTheSessionBuffer)
 TEST(SessionLaneEditing, ALaneWhosePredicateCannotBeDecidedShowsItAsItsErrorUntilEdited)
 {
     SessionHarness h;
-    const LaneModel runaway =
-        rawLane(QStringLiteral("runaway"), QStringLiteral(R"(eventMessage MATCHES "(a|aa)+b|.*")"));
+    const LaneModel runaway = rawLane(
+        QStringLiteral("runaway"), QStringLiteral(R"(eventMessage MATCHES "(a|aa)+b|.*")"));
     const LaneModel all = allLane(QStringLiteral("all"), 1);
     auto session = h.make(liveDocument({runaway, all}));
     session->startStreaming();
@@ -252,8 +249,9 @@ TEST(SessionLaneEditing, ALaneWhosePredicateCannotBeDecidedShowsItAsItsErrorUnti
     // with an invalid predicate takes nothing), while the other lane goes on.
     EXPECT_EQ(laneChanges(errors, WindowViewModel::LaneChange::PredicateError), 1);
     EXPECT_EQ(laneChanges(errors, WindowViewModel::LaneChange::PredicateError, runaway.id), 1);
-    EXPECT_TRUE(session->predicateErrorByLane().value(runaway.id).startsWith(
-        u"MATCHES \"(a|aa)+b|.*\" could not be decided"))
+    EXPECT_TRUE(session->predicateErrorByLane()
+            .value(runaway.id)
+            .startsWith(u"MATCHES \"(a|aa)+b|.*\" could not be decided"))
         << session->predicateErrorByLane().value(runaway.id).toStdString();
     EXPECT_EQ(idsOf(session->laneBuffers().value(runaway.id)), QStringList{"1"});
     h.feed(*session, {entry("4", "x", "short")});

@@ -18,7 +18,7 @@ void PrintTo(const NormalisationCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class Normalisation : public ::testing::TestWithParam<NormalisationCase> {};
+class Normalisation : public ::testing::TestWithParam<NormalisationCase> { };
 
 TEST_P(Normalisation, ForcesTheGlobalStreamOnlyForArchivesThatDoNotNarrow)
 {
@@ -38,23 +38,21 @@ TEST_P(Normalisation, ForcesTheGlobalStreamOnlyForArchivesThatDoNotNarrow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Normalisation,
-    ::testing::Values(
-        NormalisationCase{"archiveEmpty", SessionLogSource::logArchive, BaseFilter::Empty, false,
-                          true, true},
-        NormalisationCase{"archiveRawTrue", SessionLogSource::logArchive, BaseFilter::RawTrue,
-                          false, true, true},
+INSTANTIATE_TEST_SUITE_P(Table, Normalisation,
+    ::testing::Values(NormalisationCase{"archiveEmpty", SessionLogSource::logArchive,
+                          BaseFilter::Empty, false, true, true},
+        NormalisationCase{
+            "archiveRawTrue", SessionLogSource::logArchive, BaseFilter::RawTrue, false, true, true},
         NormalisationCase{"archiveAlreadyGlobal", SessionLogSource::logArchive, BaseFilter::Empty,
-                          true, true, false},
+            true, true, false},
         NormalisationCase{"archiveNarrowing", SessionLogSource::logArchive, BaseFilter::Narrowing,
-                          false, false, false},
-        NormalisationCase{"hostEmpty", SessionLogSource::host, BaseFilter::Empty, false, false,
-                          false},
-        NormalisationCase{"simulatorRawTrue", SessionLogSource::simulatorStub,
-                          BaseFilter::RawTrue, false, false, false},
+            false, false, false},
+        NormalisationCase{
+            "hostEmpty", SessionLogSource::host, BaseFilter::Empty, false, false, false},
+        NormalisationCase{"simulatorRawTrue", SessionLogSource::simulatorStub, BaseFilter::RawTrue,
+            false, false, false},
         NormalisationCase{"hostNarrowingGlobal", SessionLogSource::host, BaseFilter::Narrowing,
-                          true, true, false}),
+            true, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionLifecycle, BasePredicateIsDerivedFromTheBaseFilterNotTrustedFromTheDocument)
@@ -109,7 +107,7 @@ void PrintTo(const RenameCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class Rename : public ::testing::TestWithParam<RenameCase> {};
+class Rename : public ::testing::TestWithParam<RenameCase> { };
 
 TEST_P(Rename, FollowsTheNamingRules)
 {
@@ -141,22 +139,20 @@ TEST_P(Rename, FollowsTheNamingRules)
     EXPECT_EQ(h.store.saveCount(), c.expected ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Rename,
-    ::testing::Values(
-        RenameCase{"paddedCustomName", "  Foo \n", false, "", "", true, "Foo", true},
+INSTANTIATE_TEST_SUITE_P(Table, Rename,
+    ::testing::Values(RenameCase{"paddedCustomName", "  Foo \n", false, "", "", true, "Foo", true},
         RenameCase{"unchanged", "Current", false, "", "", false, "Current", false},
         RenameCase{"blank", " \t", false, "", "", false, "Current", false},
-        RenameCase{"untitledForSavedWindow", "Untitled Window 3", true, "", "", false, "Current",
-                   true},
+        RenameCase{
+            "untitledForSavedWindow", "Untitled Window 3", true, "", "", false, "Current", true},
         RenameCase{"untitledForOrdinaryWindow", "Untitled Window 3", false, "", "", true,
-                   "Untitled Window 3", false},
+            "Untitled Window 3", false},
         RenameCase{"untitledTaken", "Untitled Window 3", false, "", "Untitled Window 3", false,
-                   "Current", false},
+            "Current", false},
         RenameCase{"untitledZeroIsCustom", "Untitled Window 0", true, "", "", true,
-                   "Untitled Window 0", true},
+            "Untitled Window 0", true},
         RenameCase{"lowerCaseUntitledIsCustom", "untitled window 3", false, "", "", true,
-                   "untitled window 3", true},
+            "untitled window 3", true},
         RenameCase{"customTakenBySavedWindow", "Foo", false, "Foo", "", false, "Current", false},
         RenameCase{"customUsedByOrdinaryWindow", "Foo", false, "", "Foo", true, "Foo", true},
         RenameCase{"caseCounts", "foo", false, "Foo", "", true, "foo", true}),
@@ -195,7 +191,8 @@ TEST(SessionLifecycle, ResetOfAnArchiveFollowsNothingWhileALiveResetKeepsStaleFo
 {
     SessionHarness h;
     const LaneModel lane = allLane();
-    auto archive = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing, {lane}));
+    auto archive
+        = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing, {lane}));
     EXPECT_EQ(archive->followLiveLaneIDs(), QSet<QUuid>({lane.id}));
     archive->resetSession();
     EXPECT_TRUE(archive->followLiveLaneIDs().isEmpty());
@@ -235,7 +232,8 @@ TEST(SessionLifecycle, ClearingAnArchiveMarksEveryLaneClearedAndKeepsTheFollowSe
     SessionHarness h;
     const LaneModel a = allLane();
     const LaneModel b = subsystemLane(QStringLiteral("b"), 1);
-    auto session = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing, {a, b}));
+    auto session
+        = h.make(makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing, {a, b}));
     session->clearBuffers();
     EXPECT_EQ(session->laneArchiveCleared(), QSet<QUuid>({a.id, b.id}));
     EXPECT_EQ(session->followLiveLaneIDs(), QSet<QUuid>({a.id, b.id}));
@@ -282,8 +280,8 @@ TEST(SessionLifecycle, WindowFrameIsRoundedAndStoredOnlyWhenItChanges)
 
         // Values that round to the stored frame change nothing.
         QSignalSpy documentSpy(session.get(), &WindowViewModel::documentChanged);
-        session->setWindowFrame(c.stored.x + 0.2, c.stored.y - 0.2, c.stored.width,
-                                c.stored.height);
+        session->setWindowFrame(
+            c.stored.x + 0.2, c.stored.y - 0.2, c.stored.width, c.stored.height);
         h.clock.advance(1s);
         EXPECT_EQ(documentSpy.count(), 0);
         EXPECT_EQ(h.store.saveCount(), 1);

@@ -46,8 +46,7 @@ QByteArray fixtureLines()
             + e.processImagePath + R"(","senderImagePath":")" + e.senderImagePath
             + R"(","processID":)" + QByteArray::number(e.processID) + R"(,"threadID":)"
             + QByteArray::number(e.threadID) + R"(,"traceID":")"
-            + QByteArray::number(n, 16).rightJustified(16, '0') + R"(","machTimestamp":1})"
-            + "\n";
+            + QByteArray::number(n, 16).rightJustified(16, '0') + R"(","machTimestamp":1})" + "\n";
     }
     return lines;
 }
@@ -66,8 +65,8 @@ struct LaneCase {
     QStringList expected;
 };
 
-LaneModel searchLane(const char *name, const FieldConfig &config, MatchMode mode,
-                     const char *search)
+LaneModel searchLane(
+    const char *name, const FieldConfig &config, MatchMode mode, const char *search)
 {
     LaneModel lane = rawLane(QString::fromUtf8(name), QString());
     lane.fieldConfig = config;
@@ -98,29 +97,30 @@ QList<LaneCase> laneCases()
     const FieldConfig none;
     return {
         {"field syntax or", searchLane("or", pid("8"), MatchMode::Filtered, "hello or bye"),
-         expectedIDs({2, 5})},
+            expectedIDs({2, 5})},
         {"field syntax and", searchLane("and", none, MatchMode::Filtered, "hello and bye"),
-         expectedIDs({5})},
+            expectedIDs({5})},
         {"quoted phrase", searchLane("phrase", none, MatchMode::All, "\"hello world\""),
-         expectedIDs({1})},
+            expectedIDs({1})},
         {"message only, not the process path", searchLane("path", none, MatchMode::All, "usr/bin"),
-         expectedIDs({4})},
+            expectedIDs({4})},
         {"diacritics and case ignored", searchLane("folded", none, MatchMode::All, "REINITIALISEE"),
-         expectedIDs({3})},
+            expectedIDs({3})},
         {"raw lane with a search", predicateLane("raw search", R"(subsystem ENDSWITH "ui")", "bye"),
-         expectedIDs({5})},
+            expectedIDs({5})},
         {"process", predicateLane("process", R"(process == "beta")"), expectedIDs({2, 5, 6})},
         {"not process", predicateLane("not process", R"(NOT (process == "beta"))"),
-         expectedIDs({1, 3, 4})},
+            expectedIDs({1, 3, 4})},
         {"composedMessage", predicateLane("composed", R"(composedMessage CONTAINS[c] "HELLO")"),
-         expectedIDs({1, 5})},
+            expectedIDs({1, 5})},
         {"processIdentifier", predicateLane("pid", "processIdentifier == 7"), expectedIDs({1, 3})},
         {"threadIdentifier", predicateLane("tid", "threadIdentifier == 6"), expectedIDs({3, 4, 6})},
         {"sender", predicateLane("sender", R"(sender == "libbeta.so")"), expectedIDs({6})},
         {"size", predicateLane("size", "#size < 10"), expectedIDs({2})},
         {"traceIdentifier", predicateLane("trace", "traceIdentifier == 3"), expectedIDs({3})},
-        {"logType and type", predicateLane("types", R"(logType == "Default" AND type == "logEvent")"),
-         expectedIDs({1, 2, 3, 4, 5, 6})},
+        {"logType and type",
+            predicateLane("types", R"(logType == "Default" AND type == "logEvent")"),
+            expectedIDs({1, 2, 3, 4, 5, 6})},
     };
 }
 
@@ -133,8 +133,8 @@ protected:
         qputenv("QUILLMERE_LOG_TOOL", tool.toUtf8());
         archive = folder.filePath("lanes.logarchive");
         ASSERT_TRUE(QDir().mkpath(archive));
-        ASSERT_NO_FATAL_FAILURE(writeArchiveFile(QDir(archive).filePath("entries.ndjson"),
-                                                 fixtureLines()));
+        ASSERT_NO_FATAL_FAILURE(
+            writeArchiveFile(QDir(archive).filePath("entries.ndjson"), fixtureLines()));
         feed = folder.filePath("feed.ndjson");
         ASSERT_NO_FATAL_FAILURE(writeArchiveFile(feed, fixtureLines()));
         for (int i = 0; const LaneCase &c : laneCases()) {
@@ -172,8 +172,8 @@ protected:
     // An archive window over the same entries, every lane's first page read by the tool.
     std::unique_ptr<WindowViewModel> archiveWindow()
     {
-        WindowState document =
-            makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing, lanes);
+        WindowState document
+            = makeDocument(SessionLogSource::logArchive, BaseFilter::Narrowing, lanes);
         document.logArchivePath = archive;
         WindowViewModel::Services services = h.services();
         services.archiveReader = std::make_shared<LogShowArchiveReader>(h.clock);

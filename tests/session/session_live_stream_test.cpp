@@ -1,5 +1,5 @@
-#include "support/SessionHarness.h"
 #include "sources/UnifiedLogStreamer.h"
+#include "support/SessionHarness.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -11,7 +11,8 @@ namespace {
 // Sets an environment variable for the life of the object.
 class ScopedVariable {
 public:
-    ScopedVariable(const char *name, const QByteArray &value) : name(name)
+    ScopedVariable(const char *name, const QByteArray &value)
+        : name(name)
     {
         if (qEnvironmentVariableIsSet(name))
             previous = qgetenv(name);
@@ -33,10 +34,10 @@ private:
 QByteArray feedLine(int n, const char *subsystem)
 {
     return QByteArray(R"({"traceID":42,"machTimestamp":)") + QByteArray::number(n)
-           + R"(,"timestamp":"2026-12-18 10:00:00.)" + QByteArray::number(100000 + n)
-           + R"(+0000","messageType":"Default","subsystem":")" + subsystem
-           + R"(","category":"test","processImagePath":"/usr/bin/feeder","eventMessage":"entry )"
-           + QByteArray::number(n) + R"("})" + "\n";
+        + R"(,"timestamp":"2026-12-18 10:00:00.)" + QByteArray::number(100000 + n)
+        + R"(+0000","messageType":"Default","subsystem":")" + subsystem
+        + R"(","category":"test","processImagePath":"/usr/bin/feeder","eventMessage":"entry )"
+        + QByteArray::number(n) + R"("})" + "\n";
 }
 
 TEST(SessionLiveStream, EntriesOfARealLogToolStreamLandInTheirLanes)
@@ -81,7 +82,8 @@ TEST(SessionLiveStream, EntriesOfARealLogToolStreamLandInTheirLanes)
     QDeadlineTimer deadline(20s);
     while (session.pendingEvents().size() < expected && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ASSERT_EQ(session.pendingEvents().size(), expected) << session.streamError().value_or("").toStdString();
+    ASSERT_EQ(session.pendingEvents().size(), expected)
+        << session.streamError().value_or("").toStdString();
     h.clock.advance(40ms);
     session.stopStreaming();
 

@@ -153,7 +153,8 @@ TEST(SessionClosing, ClosingASavedWindowWritesItOnceNotOpenAtQuitWithItsStreamSt
     document.wasOpenAtQuit = true;
     auto session = h.make(document);
     session->startStreaming();
-    h.streamer->emitLines({R"({"messageType":"Default","timestamp":"2026-12-18 10:00:00.000000+0000","subsystem":"com.example","eventMessage":"x"})"});
+    h.streamer->emitLines(
+        {R"({"messageType":"Default","timestamp":"2026-12-18 10:00:00.000000+0000","subsystem":"com.example","eventMessage":"x"})"});
     SessionHarness::deliverQueued();
     h.clock.advance(40ms);
     ASSERT_FALSE(session->sessionEventBuffer().isEmpty());

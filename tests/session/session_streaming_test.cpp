@@ -24,7 +24,7 @@ void PrintTo(const RefusalCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class StartRefusal : public ::testing::TestWithParam<RefusalCase> {};
+class StartRefusal : public ::testing::TestWithParam<RefusalCase> { };
 
 TEST_P(StartRefusal, StartsOnlyWhenTheWindowMayStream)
 {
@@ -43,49 +43,45 @@ TEST_P(StartRefusal, StartsOnlyWhenTheWindowMayStream)
     EXPECT_FALSE(session->streamError());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StartRefusal,
-    ::testing::Values(
-        RefusalCase{"narrowingHost", [](WindowState &, SessionHarness &) {}, true},
+INSTANTIATE_TEST_SUITE_P(Table, StartRefusal,
+    ::testing::Values(RefusalCase{"narrowingHost", [](WindowState &, SessionHarness &) {}, true},
         RefusalCase{"paused", [](WindowState &d, SessionHarness &) { d.isPaused = true; }, false},
         RefusalCase{"emptyBaseFilter",
-                    [](WindowState &d, SessionHarness &) { d.baseFieldConfig = {}; }, false},
+            [](WindowState &d, SessionHarness &) { d.baseFieldConfig = {}; }, false},
         RefusalCase{"emptyBaseFilterConfirmedGlobal",
-                    [](WindowState &d, SessionHarness &) {
-                        d.baseFieldConfig = {};
-                        d.baseUsesGlobalLogStream = true;
-                    },
-                    true},
+            [](WindowState &d, SessionHarness &) {
+                d.baseFieldConfig = {};
+                d.baseUsesGlobalLogStream = true;
+            },
+            true},
         RefusalCase{"disabledByEnvironment",
-                    [](WindowState &, SessionHarness &h) {
-                        h.environment.values.insert("QUILLMERE_DISABLE_STREAMING", "1");
-                    },
-                    false},
+            [](WindowState &, SessionHarness &h) {
+                h.environment.values.insert("QUILLMERE_DISABLE_STREAMING", "1");
+            },
+            false},
         RefusalCase{"environmentSaysTrue",
-                    [](WindowState &, SessionHarness &h) {
-                        h.environment.values.insert("QUILLMERE_DISABLE_STREAMING", "true");
-                    },
-                    true},
-        RefusalCase{"hostWithoutLanes", [](WindowState &d, SessionHarness &) { d.lanes.clear(); },
-                    true},
+            [](WindowState &, SessionHarness &h) {
+                h.environment.values.insert("QUILLMERE_DISABLE_STREAMING", "true");
+            },
+            true},
+        RefusalCase{
+            "hostWithoutLanes", [](WindowState &d, SessionHarness &) { d.lanes.clear(); }, true},
         RefusalCase{"simulatorWithoutLanes",
-                    [](WindowState &d, SessionHarness &) {
-                        d.logSource = SessionLogSource::simulatorStub;
-                        d.simulatorDeviceID = QStringLiteral("UDID");
-                        d.lanes.clear();
-                    },
-                    false},
+            [](WindowState &d, SessionHarness &) {
+                d.logSource = SessionLogSource::simulatorStub;
+                d.simulatorDeviceID = QStringLiteral("UDID");
+                d.lanes.clear();
+            },
+            false},
         RefusalCase{"simulatorWithoutDevice",
-                    [](WindowState &d, SessionHarness &) {
-                        d.logSource = SessionLogSource::simulatorStub;
-                    },
-                    false},
+            [](WindowState &d, SessionHarness &) { d.logSource = SessionLogSource::simulatorStub; },
+            false},
         RefusalCase{"simulatorWithEmptyDevice",
-                    [](WindowState &d, SessionHarness &) {
-                        d.logSource = SessionLogSource::simulatorStub;
-                        d.simulatorDeviceID = QString();
-                    },
-                    true}),
+            [](WindowState &d, SessionHarness &) {
+                d.logSource = SessionLogSource::simulatorStub;
+                d.simulatorDeviceID = QString();
+            },
+            true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionStreaming, ArchiveWindowsNeverStream)
@@ -149,8 +145,8 @@ TEST(SessionStreaming, SimulatorStreamRunsTheLogToolInsideTheDeviceThroughTheRun
     const auto &call = h.streamer->processStreams().constFirst();
     EXPECT_EQ(call.executable, QStringLiteral("/opt/runner/xcrun"));
     QStringList expected{"simctl", "spawn", *document.simulatorDeviceID, "log"};
-    expected += LogStreamProcess::streamArguments(LogStreamLevel::Info,
-                                                  session->document().basePredicate);
+    expected += LogStreamProcess::streamArguments(
+        LogStreamLevel::Info, session->document().basePredicate);
     EXPECT_EQ(call.arguments, expected);
     EXPECT_TRUE(session->isStreaming());
 }
@@ -217,7 +213,7 @@ void PrintTo(const TerminationCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class Termination : public ::testing::TestWithParam<TerminationCase> {};
+class Termination : public ::testing::TestWithParam<TerminationCase> { };
 
 TEST_P(Termination, EndOfTheCurrentStreamIsRecorded)
 {
@@ -240,29 +236,24 @@ TEST_P(Termination, EndOfTheCurrentStreamIsRecorded)
     EXPECT_EQ(session->simulatorDisconnectPrompt(), c.expectedPrompt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Termination,
-    ::testing::Values(
-        TerminationCase{"hostSuccess", SessionLogSource::host, {}, true, std::nullopt, false,
-                        false},
+INSTANTIATE_TEST_SUITE_P(Table, Termination,
+    ::testing::Values(TerminationCase{"hostSuccess", SessionLogSource::host, {}, true, std::nullopt,
+                          false, false},
         TerminationCase{"hostExited", SessionLogSource::host,
-                        failed(LogStreamError::processExited(3, "boom")), true,
-                        QStringLiteral("Log stream exited with code 3: boom"), false, false},
+            failed(LogStreamError::processExited(3, "boom")), true,
+            QStringLiteral("Log stream exited with code 3: boom"), false, false},
         TerminationCase{"hostLaunchFailed", SessionLogSource::host,
-                        failed(LogStreamError::launchFailed("No such file")), true,
-                        QStringLiteral("Failed to start log stream: No such file"), false, false},
+            failed(LogStreamError::launchFailed("No such file")), true,
+            QStringLiteral("Failed to start log stream: No such file"), false, false},
         TerminationCase{"simulatorExited", SessionLogSource::simulatorStub,
-                        failed(LogStreamError::processExited(1, {})), true, std::nullopt, true,
-                        true},
+            failed(LogStreamError::processExited(1, {})), true, std::nullopt, true, true},
         TerminationCase{"simulatorExitedPromptOff", SessionLogSource::simulatorStub,
-                        failed(LogStreamError::processExited(1, {})), false, std::nullopt, true,
-                        false},
-        TerminationCase{"simulatorSuccess", SessionLogSource::simulatorStub, {}, true,
-                        std::nullopt, true, true},
+            failed(LogStreamError::processExited(1, {})), false, std::nullopt, true, false},
+        TerminationCase{"simulatorSuccess", SessionLogSource::simulatorStub, {}, true, std::nullopt,
+            true, true},
         TerminationCase{"simulatorLaunchFailed", SessionLogSource::simulatorStub,
-                        failed(LogStreamError::launchFailed("No such file")), true,
-                        QStringLiteral("Failed to start log stream: No such file"), false,
-                        false}),
+            failed(LogStreamError::launchFailed("No such file")), true,
+            QStringLiteral("Failed to start log stream: No such file"), false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionStreaming, ATerminationReportAfterAStopIsIgnored)
@@ -388,7 +379,7 @@ void PrintTo(const ToggleCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class TogglePause : public ::testing::TestWithParam<ToggleCase> {};
+class TogglePause : public ::testing::TestWithParam<ToggleCase> { };
 
 TEST_P(TogglePause, ActsAsTheLanesPauseButton)
 {
@@ -416,30 +407,29 @@ TEST_P(TogglePause, ActsAsTheLanesPauseButton)
     EXPECT_EQ(h.store.saveCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TogglePause,
+INSTANTIATE_TEST_SUITE_P(Table, TogglePause,
     ::testing::Values(
         // A running lane of a stopped window that may stream restarts the stream.
         ToggleCase{"restartsStoppedStream", SessionLogSource::host, BaseFilter::Narrowing, false,
-                   false, false, false, true, 1},
+            false, false, false, true, 1},
         // The same window without a base filter may not stream: the lane is paused.
         ToggleCase{"pausesWithoutBaseFilter", SessionLogSource::host, BaseFilter::Empty, false,
-                   false, false, true, false, 0},
+            false, false, true, false, 0},
         // A window that cannot start at all pauses the lane rather than ignoring the press.
-        ToggleCase{"pausesWhenStreamingIsTurnedOff", SessionLogSource::host,
-                   BaseFilter::Narrowing, false, false, true, true, false, 0},
+        ToggleCase{"pausesWhenStreamingIsTurnedOff", SessionLogSource::host, BaseFilter::Narrowing,
+            false, false, true, true, false, 0},
         ToggleCase{"pausesWhileStreaming", SessionLogSource::host, BaseFilter::Narrowing, false,
-                   true, false, true, true, 1},
+            true, false, true, true, 1},
         ToggleCase{"resumingStarts", SessionLogSource::host, BaseFilter::Narrowing, true, false,
-                   false, false, true, 1},
+            false, false, true, 1},
         ToggleCase{"resumingWhileStreamingKeepsTheStream", SessionLogSource::host,
-                   BaseFilter::Narrowing, true, true, false, false, true, 1},
+            BaseFilter::Narrowing, true, true, false, false, true, 1},
         ToggleCase{"resumingWithoutBaseFilterStartsNothing", SessionLogSource::host,
-                   BaseFilter::Empty, true, false, false, false, false, 0},
-        ToggleCase{"archiveFlipsOnly", SessionLogSource::logArchive, BaseFilter::Narrowing,
-                   false, false, false, true, false, 0},
+            BaseFilter::Empty, true, false, false, false, false, 0},
+        ToggleCase{"archiveFlipsOnly", SessionLogSource::logArchive, BaseFilter::Narrowing, false,
+            false, false, true, false, 0},
         ToggleCase{"archiveResumes", SessionLogSource::logArchive, BaseFilter::Narrowing, true,
-                   false, false, false, false, 0}),
+            false, false, false, false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionPausing, ThePauseButtonOfAnUnknownLaneDoesNothing)
@@ -466,7 +456,7 @@ void PrintTo(const PulseCase &value, std::ostream *out)
     *out << value.name;
 }
 
-class PulseCounters : public ::testing::TestWithParam<PulseCase> {};
+class PulseCounters : public ::testing::TestWithParam<PulseCase> { };
 
 TEST_P(PulseCounters, EachRaiseNotifiesOnceAndHiddenLanesAreNotScrolled)
 {
@@ -486,8 +476,8 @@ TEST_P(PulseCounters, EachRaiseNotifiesOnceAndHiddenLanesAreNotScrolled)
     EXPECT_EQ(session->scrollToLiveToken(), c.windowToken);
     EXPECT_EQ(windowToken.count(), c.windowToken);
     EXPECT_EQ(session->laneScrollToLiveToken().value(shown.id), c.laneToken);
-    EXPECT_EQ(laneChanges(laneToken, WindowViewModel::LaneChange::ScrollToLive, shown.id),
-              c.laneToken);
+    EXPECT_EQ(
+        laneChanges(laneToken, WindowViewModel::LaneChange::ScrollToLive, shown.id), c.laneToken);
     EXPECT_EQ(laneChanges(laneToken, WindowViewModel::LaneChange::ScrollToLive, hidden.id), 0);
     EXPECT_FALSE(session->laneScrollToLiveToken().contains(hidden.id));
 
@@ -498,8 +488,7 @@ TEST_P(PulseCounters, EachRaiseNotifiesOnceAndHiddenLanesAreNotScrolled)
     EXPECT_EQ(session->laneScrollToLiveToken().value(shown.id), 2 * c.laneToken);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PulseCounters,
+INSTANTIATE_TEST_SUITE_P(Table, PulseCounters,
     ::testing::Values(
         PulseCase{"pauseAllWithPulse", [](WindowViewModel &s) { s.pauseAll(true); }, 1, 0, 0},
         PulseCase{"pauseAllQuietly", [](WindowViewModel &s) { s.pauseAll(false); }, 0, 0, 0},

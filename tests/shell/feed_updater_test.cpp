@@ -209,8 +209,8 @@ TEST(FeedUpdater, AutomaticDownloadChoiceIsKeptAndReported)
     // A new updater reads the flag back, and at start fetches a newer version without asking.
     FeedHarness next(newerFeed);
     next.defaults.setBoolean(FeedUpdater::automaticDownloadsKey, true);
-    next.updater = std::make_unique<FeedUpdater>(next.defaults, "1.0.0", &next.delegate,
-                                                 next.fetcher, next.ui);
+    next.updater = std::make_unique<FeedUpdater>(
+        next.defaults, "1.0.0", &next.delegate, next.fetcher, next.ui);
     next.startAndSettle();
     EXPECT_TRUE(next.ui.offers.empty());
     EXPECT_EQ(next.ui.opened.size(), 1u);
@@ -255,7 +255,7 @@ TEST(FeedUpdater, FailedChecksTellTheUserWhy)
 {
     const QByteArray oversized(StandardUpdateFeedFetcher::maximumFeedSize + 10, ' ');
     for (const QByteArray &feed : {QByteArray("{ broken"), oversized,
-                                    QByteArray(R"({"version": "9", "url": "file:///bin/sh"})")}) {
+             QByteArray(R"({"version": "9", "url": "file:///bin/sh"})")}) {
         FeedHarness h(feed);
         h.updater->checkForUpdates();
         ASSERT_EQ(h.ui.notices.size(), 1u);
@@ -293,7 +293,8 @@ TEST(FeedUpdater, AFeedPathThatIsNoRegularFileFailsAtOnce)
 struct LoopbackFeedServer {
     QTcpServer server;
     QByteArray body;
-    explicit LoopbackFeedServer(QByteArray body) : body(std::move(body))
+    explicit LoopbackFeedServer(QByteArray body)
+        : body(std::move(body))
     {
         server.listen(QHostAddress::LocalHost);
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
@@ -302,8 +303,8 @@ struct LoopbackFeedServer {
                 if (!socket->readAll().contains("\r\n\r\n"))
                     return;
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                              "Connection: close\r\nContent-Length: " +
-                              QByteArray::number(this->body.size()) + "\r\n\r\n" + this->body);
+                              "Connection: close\r\nContent-Length: "
+                    + QByteArray::number(this->body.size()) + "\r\n\r\n" + this->body);
                 socket->disconnectFromHost();
             });
         });
@@ -322,8 +323,8 @@ TEST(FeedUpdater, ReadsAFeedOverHttp)
     h.defaults.setString(FeedUpdater::feedKey, server.url());
     h.ui.answer = {UpdateChoice::dismiss, false};
     h.updater->checkForUpdates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.ui.offers.empty() || !h.ui.notices.empty(); },
-                                10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !h.ui.offers.empty() || !h.ui.notices.empty(); }, 10000));
     ASSERT_EQ(h.ui.offers.size(), 1u);
     EXPECT_EQ(h.ui.offers[0].version, QStringLiteral("1.2.0"));
 

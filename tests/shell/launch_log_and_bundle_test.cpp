@@ -20,9 +20,9 @@ TEST(LaunchLog, HelloGoesToTheJournalWithItsSubsystemAndCategory)
         },
         [&](const QByteArray &line) { fallback.push_back(line); });
     EXPECT_TRUE(written);
-    EXPECT_EQ(sent, (std::vector<QByteArray>{"MESSAGE=Quillmere Hello \xF0\x9F\x91\x8B", "PRIORITY=7",
-                                             "LOG_SUBSYSTEM=co.brindlework.quillmere",
-                                             "LOG_CATEGORY=app"}));
+    EXPECT_EQ(sent,
+        (std::vector<QByteArray>{"MESSAGE=Quillmere Hello \xF0\x9F\x91\x8B", "PRIORITY=7",
+            "LOG_SUBSYSTEM=co.brindlework.quillmere", "LOG_CATEGORY=app"}));
     EXPECT_TRUE(fallback.empty());
 }
 
@@ -33,7 +33,8 @@ TEST(LaunchLog, WithoutAJournalTheLineGoesToStandardError)
         LaunchLog::helloMessage, [](const std::vector<QByteArray> &) { return -ENOENT; },
         [&](const QByteArray &line) { fallback.push_back(line); });
     ASSERT_EQ(fallback.size(), 1u);
-    EXPECT_EQ(fallback[0], "co.brindlework.quillmere[app] debug: Quillmere Hello \xF0\x9F\x91\x8B\n");
+    EXPECT_EQ(
+        fallback[0], "co.brindlework.quillmere[app] debug: Quillmere Hello \xF0\x9F\x91\x8B\n");
 }
 
 TEST(LaunchLog, NothingIsWrittenWhenDebugOutputIsOff)

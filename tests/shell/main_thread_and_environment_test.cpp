@@ -43,7 +43,7 @@ TEST(LaunchEnvironment, UnitTestHostIsThereWhenItsVariableIsWhateverItsValue)
         bool expected;
     };
     for (const Case &c : {Case{std::nullopt, false}, Case{QString(""), true},
-                          Case{QString("/tmp/config.xctestconfiguration"), true}}) {
+             Case{QString("/tmp/config.xctestconfiguration"), true}}) {
         QProcessEnvironment environment;
         environment.insert("PATH", "/usr/bin");
         if (c.value)

@@ -39,20 +39,20 @@ TEST(QuitController, EachReplyQuitsStaysOrWaits)
     const Case cases[] = {
         {"now", {TerminateReply::now}, {}, {"ask", "save", "exit 0"}},
         {"cancel, then asked again", {TerminateReply::cancel, TerminateReply::now}, quitAgain,
-         {"ask", "ask", "save", "exit 0"}},
+            {"ask", "ask", "save", "exit 0"}},
         {"later, then yes", {TerminateReply::later},
-         [](QuitController &c) { c.replyToApplicationShouldTerminate(true); },
-         {"ask", "save", "exit 0"}},
+            [](QuitController &c) { c.replyToApplicationShouldTerminate(true); },
+            {"ask", "save", "exit 0"}},
         {"later, then no, then asked again", {TerminateReply::later, TerminateReply::cancel},
-         [](QuitController &c) {
-             c.replyToApplicationShouldTerminate(false);
-             c.requestTerminate();
-         },
-         {"ask", "ask"}},
+            [](QuitController &c) {
+                c.replyToApplicationShouldTerminate(false);
+                c.requestTerminate();
+            },
+            {"ask", "ask"}},
         // While the answer is pending, another Quit asks nobody.
         {"later, quit again", {TerminateReply::later}, quitAgain, {"ask"}},
         {"later, then a termination signal", {TerminateReply::later},
-         [](QuitController &c) { c.terminateWithoutPrompts(); }, {"ask", "save", "exit 0"}},
+            [](QuitController &c) { c.terminateWithoutPrompts(); }, {"ask", "save", "exit 0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,7 +70,7 @@ TEST(SingleInstanceGuard, DifferentStoresDoNotMeet)
     StoreFolder first, second;
     SingleInstanceGuard a(first.lockPath()), b(second.lockPath());
     EXPECT_NE(SingleInstanceGuard::serverNameFor(first.lockPath()),
-              SingleInstanceGuard::serverNameFor(second.lockPath()));
+        SingleInstanceGuard::serverNameFor(second.lockPath()));
     EXPECT_EQ(a.claim(), Outcome::primary);
     EXPECT_EQ(b.claim(), Outcome::primary);
 }
@@ -127,8 +127,8 @@ TEST(SingleInstanceGuard, HolderThatDoesNotAnswerIsAFailureNotASharedStore)
 TEST(SingleInstanceGuard, LockFileWithoutALiveOwnerIsTakenOverWhateverItHolds)
 {
     const QByteArray ownRecord = QByteArray::number(qint64(::getpid())) + '\n'
-                                 + QCoreApplication::applicationName().toUtf8() + '\n'
-                                 + QSysInfo::machineHostName().toUtf8() + '\n';
+        + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+        + '\n';
     // Sized by the compiler: the record starts with a NUL byte, so its length cannot be read.
     static constexpr char garbage[] = "\x00\xff\xfe not a lock record\n";
     const struct {
@@ -169,8 +169,8 @@ TEST(SingleInstanceGuard, OnlyAReopenRequestReopens)
         socket.write(junk);
         socket.flush();
         // The running instance closes the connection without answering.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; },
-                                    5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
         EXPECT_TRUE(socket.readAll().isEmpty());
     }
     EXPECT_EQ(reopened.count(), 0);
@@ -186,34 +186,36 @@ TEST(SingleInstanceGuard, StoreThatCannotBeUsedIsAFailureNamingItsFolderAndLockF
     };
     const Case cases[] = {
         {"a file where the folder goes",
-         [](const QTemporaryDir &dir) {
-             QFile blocker(dir.filePath("sessions"));
-             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-         }},
+            [](const QTemporaryDir &dir) {
+                QFile blocker(dir.filePath("sessions"));
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            }},
         {"a folder where the lock file goes",
-         [](const QTemporaryDir &dir) {
-             ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(
-                 SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions"))).filePath()));
-         }},
+            [](const QTemporaryDir &dir) {
+                ASSERT_TRUE(QDir(dir.path())
+                        .mkpath(QFileInfo(
+                            SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions")))
+                                .filePath()));
+            }},
         {"a read-only folder",
-         [](const QTemporaryDir &dir) {
-             ASSERT_TRUE(QDir(dir.path()).mkdir("sessions"));
-             QFile::setPermissions(dir.filePath("sessions"),
-                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-         },
-         true},
+            [](const QTemporaryDir &dir) {
+                ASSERT_TRUE(QDir(dir.path()).mkdir("sessions"));
+                QFile::setPermissions(
+                    dir.filePath("sessions"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            },
+            true},
     };
     for (const Case &c : cases) {
         if (c.needsNonRoot && ::geteuid() == 0)
             continue; // the superuser writes to read-only folders
         QTemporaryDir dir;
         c.spoil(dir);
-        const QString lockPath = SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions"));
+        const QString lockPath
+            = SingleInstanceGuard::lockFilePathForStore(dir.filePath("sessions"));
         SingleInstanceGuard guard(lockPath);
         const Claim claim = guard.claim(100ms);
-        QFile::setPermissions(dir.filePath("sessions"), QFileDevice::ReadOwner
-                                                            | QFileDevice::WriteOwner
-                                                            | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath("sessions"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ASSERT_FALSE(claim.has_value()) << c.what;
         EXPECT_FALSE(guard.isPrimary()) << c.what;
         EXPECT_TRUE(claim.error().message.contains(dir.filePath("sessions"))) << c.what;

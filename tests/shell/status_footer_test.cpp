@@ -14,7 +14,8 @@ bool isTip(const StatusFooterAdvice &advice)
     return advice.kind != Kind::updateAvailable && advice.version.isEmpty();
 }
 
-TEST(StatusFooterAdvice, OffersTheUpdateOnlyForAPendingVersionWithoutAutomaticDownloadsBelowTheShare)
+TEST(
+    StatusFooterAdvice, OffersTheUpdateOnlyForAPendingVersionWithoutAutomaticDownloadsBelowTheShare)
 {
     struct Case {
         std::optional<QString> deferred;
@@ -37,14 +38,15 @@ TEST(StatusFooterAdvice, OffersTheUpdateOnlyForAPendingVersionWithoutAutomaticDo
     };
     QRandomGenerator random(7);
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "deferred=" << c.deferred.value_or("<none>").toStdString()
-                                        << " automatic=" << c.automatic << " roll=" << c.roll);
-        const StatusFooterAdvice advice =
-            StatusFooterAdvice::choose(c.deferred, c.automatic, c.roll, random);
+        SCOPED_TRACE(testing::Message()
+            << "deferred=" << c.deferred.value_or("<none>").toStdString()
+            << " automatic=" << c.automatic << " roll=" << c.roll);
+        const StatusFooterAdvice advice
+            = StatusFooterAdvice::choose(c.deferred, c.automatic, c.roll, random);
         if (c.expectUpdate) {
             EXPECT_EQ(advice, StatusFooterAdvice::updateAvailable(QStringLiteral("1.2")));
             EXPECT_EQ(advice.plainText().toStdString(),
-                      "Update available. Click here to update to version 1.2.");
+                "Update available. Click here to update to version 1.2.");
         } else {
             EXPECT_TRUE(isTip(advice)) << toString(advice.kind).toStdString();
         }

@@ -33,10 +33,10 @@ TEST(TerminationSignals, EachSignalBecomesATerminateRequestOnTheMainThread)
 
 TEST(TerminationSignals, OneInstallAtATimeAndTheEarlierHandlersComeBack)
 {
-    struct sigaction earlier {};
+    struct sigaction earlier{};
     earlier.sa_handler = earlierHandler;
     sigemptyset(&earlier.sa_mask);
-    struct sigaction original {};
+    struct sigaction original{};
     ASSERT_EQ(sigaction(SIGHUP, &earlier, &original), 0);
 
     {

@@ -60,8 +60,8 @@ TEST(UpdateCoordinator, VersionToDeferKeepsOnlyAPutOffVersionWithoutAutomaticDow
         {2, QStringLiteral(" 1.2\n"), false, v},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.choice << " '" << c.version.toStdString() << "' "
-                                        << c.automatic);
+        SCOPED_TRACE(testing::Message()
+            << c.choice << " '" << c.version.toStdString() << "' " << c.automatic);
         EXPECT_EQ(UpdateCoordinator::versionToDefer(c.choice, c.version, c.automatic), c.expected);
     }
 }
@@ -79,16 +79,16 @@ TEST(UpdateCoordinator, DeferredVersionIsDroppedOnceTheRunningVersionHasReachedI
         {"absent", std::nullopt, QStringLiteral("1.0"), std::nullopt, false},
         {"blank is kept", QStringLiteral("  \n"), QStringLiteral("1.0"), std::nullopt, true},
         {"trimmed newer", QStringLiteral(" 1.2\n"), QStringLiteral("1.0"), QStringLiteral("1.2"),
-         true},
+            true},
         {"equal to running", QStringLiteral("1.2"), QStringLiteral("1.2"), std::nullopt, false},
         {"same number, other spelling", QStringLiteral("1.2.0"), QStringLiteral("1.2"),
-         std::nullopt, false},
+            std::nullopt, false},
         // Updated straight past the deferred version: it must not be advertised any more.
         {"older than running", QStringLiteral("1.2"), QStringLiteral("1.3"), std::nullopt, false},
         {"running version unknown", QStringLiteral("1.2"), std::nullopt, QStringLiteral("1.2"),
-         true},
+            true},
         {"not a version number", QStringLiteral("nightly"), QStringLiteral("1.3"),
-         QStringLiteral("nightly"), true},
+            QStringLiteral("nightly"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,8 +120,8 @@ TEST(UpdateCoordinator, StartsOneUpdaterAndThenChoosesTheFooterAdvice)
 
 TEST(UpdateCoordinator, FooterShowsATipAboveTheShareOrWithAutomaticDownloads)
 {
-    for (const auto &[roll, automatic] : {std::pair{0.8, false}, std::pair{0.95, false},
-                                          std::pair{0.1, true}}) {
+    for (const auto &[roll, automatic] :
+        {std::pair{0.8, false}, std::pair{0.95, false}, std::pair{0.1, true}}) {
         SCOPED_TRACE(testing::Message() << roll << " " << automatic);
         Harness h;
         h.roll = roll;

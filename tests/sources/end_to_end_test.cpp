@@ -32,9 +32,9 @@ protected:
         ASSERT_TRUE(folder.isValid());
         qputenv("QUILLMERE_LOG_TOOL", tool("quillmere-log").toUtf8());
         qputenv("QUILLMERE_SIM_RUNNER", tool("quillmere-xcrun").toUtf8());
-        for (const char *name : {"QUILLMERE_LOG_FEED", "QUILLMERE_LOG_FEED_REPLAY",
-                                 "QUILLMERE_LOG_JOURNAL_DIR", "QUILLMERE_LOG_JOURNAL_NAMESPACE",
-                                 "QUILLMERE_SIM_DEVICE_UDID"})
+        for (const char *name :
+            {"QUILLMERE_LOG_FEED", "QUILLMERE_LOG_FEED_REPLAY", "QUILLMERE_LOG_JOURNAL_DIR",
+                "QUILLMERE_LOG_JOURNAL_NAMESPACE", "QUILLMERE_SIM_DEVICE_UDID"})
             qunsetenv(name);
     }
 
@@ -107,8 +107,8 @@ protected:
     QList<LogEventPtr> page(const LogArchiveQuery &query)
     {
         std::optional<LogArchivePageResult> result;
-        reader.readEvents(archive, query, &context,
-                          [&](const LogArchivePageResult &r) { result = r; });
+        reader.readEvents(
+            archive, query, &context, [&](const LogArchivePageResult &r) { result = r; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
         if (!result || !result->has_value()) {
             ADD_FAILURE() << "page failed";
@@ -117,7 +117,10 @@ protected:
         return **result;
     }
 
-    static LogArchiveCursor cursorOf(const LogEventPtr &event) { return {event->timestamp, event->id}; }
+    static LogArchiveCursor cursorOf(const LogEventPtr &event)
+    {
+        return {event->timestamp, event->id};
+    }
 
     QString archive;
     LogShowArchiveReader reader{scheduler};
@@ -126,7 +129,8 @@ protected:
 
 TEST_P(ArchivePaging, SeesEveryEntryExactlyOnceInBothDirections)
 {
-    QList<LogEventPtr> newest = page({"TRUEPREDICATE", LogStreamLevel::Default, LogArchiveAnchor::end(), pageLimit});
+    QList<LogEventPtr> newest
+        = page({"TRUEPREDICATE", LogStreamLevel::Default, LogArchiveAnchor::end(), pageLimit});
     ASSERT_EQ(newest.size(), pageLimit);
 
     // Backwards: each page ends right before the oldest entry seen so far.
@@ -136,7 +140,7 @@ TEST_P(ArchivePaging, SeesEveryEntryExactlyOnceInBothDirections)
     LogEventPtr oldest = newest.front();
     for (int pages = 0; pages < 100; ++pages) {
         const auto older = page({"TRUEPREDICATE", LogStreamLevel::Default,
-                                 LogArchiveAnchor::before(cursorOf(oldest)), pageLimit});
+            LogArchiveAnchor::before(cursorOf(oldest)), pageLimit});
         if (older.isEmpty())
             break;
         for (auto it = older.rbegin(); it != older.rend(); ++it)
@@ -152,7 +156,7 @@ TEST_P(ArchivePaging, SeesEveryEntryExactlyOnceInBothDirections)
     LogEventPtr last = oldest;
     for (int pages = 0; pages < 100; ++pages) {
         const auto newer = page({"TRUEPREDICATE", LogStreamLevel::Default,
-                                 LogArchiveAnchor::after(cursorOf(last)), pageLimit});
+            LogArchiveAnchor::after(cursorOf(last)), pageLimit});
         if (newer.isEmpty())
             break;
         for (const auto &event : newer)
@@ -165,9 +169,7 @@ TEST_P(ArchivePaging, SeesEveryEntryExactlyOnceInBothDirections)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ArchivePaging, ::testing::Values("UTC", "America/New_York"),
-                         [](const auto &info) {
-                             return QString(info.param).replace('/', '_').toStdString();
-                         });
+    [](const auto &info) { return QString(info.param).replace('/', '_').toStdString(); });
 
 TEST_F(EndToEnd, SimulatorListSpawnAndShutdownEndTheStreamAsAFailure)
 {
@@ -175,11 +177,12 @@ TEST_F(EndToEnd, SimulatorListSpawnAndShutdownEndTheStreamAsAFailure)
     const LogArchiveTime start{std::chrono::seconds(1772366400)};
     writeArchiveFile(feed, archiveLine(start, 1, "hello") + archiveLine(start + 1s, 2, "world"));
     const QString registry = folder.filePath("simulators.json");
-    writeArchiveFile(registry, QStringLiteral(R"({"devices":{"local.SimRuntime.Debian-12":[
+    writeArchiveFile(registry,
+        QStringLiteral(R"({"devices":{"local.SimRuntime.Debian-12":[
         {"udid":"D-1","name":"Phone","state":"Booted","log":{"feed":"%1","replay":true}},
         {"udid":"D-2","name":"Tablet","state":"Shutdown","log":{"feed":"%1"}}]}})")
-                            .arg(feed)
-                            .toUtf8());
+            .arg(feed)
+            .toUtf8());
     qputenv("QUILLMERE_SIM_REGISTRY", registry.toUtf8());
 
     SimctlSimulatorLister lister(scheduler);
@@ -198,7 +201,7 @@ TEST_F(EndToEnd, SimulatorListSpawnAndShutdownEndTheStreamAsAFailure)
     auto stream = streamer.processStream(ToolPaths::simulatorRunner(), arguments);
     LogLines lines;
     QObject::connect(stream.get(), &LogLineStream::linesReceived,
-                     [&](const LogLines &batch) { lines += batch; });
+        [&](const LogLines &batch) { lines += batch; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, 20000));
 
     QProcess shutdown;
@@ -210,7 +213,7 @@ TEST_F(EndToEnd, SimulatorListSpawnAndShutdownEndTheStreamAsAFailure)
     ASSERT_FALSE(ended->has_value());
     EXPECT_EQ(ended->error().kind, LogStreamError::Kind::processExited);
     EXPECT_EQ(ended->error().description(),
-              "Log stream exited with code 1: log: device D-1 is no longer booted");
+        "Log stream exited with code 1: log: device D-1 is no longer booted");
     qunsetenv("QUILLMERE_SIM_REGISTRY");
 }
 

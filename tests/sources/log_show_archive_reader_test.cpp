@@ -22,12 +22,11 @@ QByteArray entryLine(LogArchiveTime time, const QByteArray &trace, const QByteAr
 {
     const auto micros = time.time_since_epoch().count();
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(micros / 1000, QTimeZone::utc());
-    const QByteArray stamp = utc.toString("yyyy-MM-dd HH:mm:ss").toLatin1() + '.' +
-                             QByteArray::number(micros % 1000000).rightJustified(6, '0') + "+0000";
-    return R"({"timestamp":")" + stamp + R"(","messageType":"Default","eventMessage":")" + message +
-           R"(","traceID":")" + trace + R"(","machTimestamp":1})";
+    const QByteArray stamp = utc.toString("yyyy-MM-dd HH:mm:ss").toLatin1() + '.'
+        + QByteArray::number(micros % 1000000).rightJustified(6, '0') + "+0000";
+    return R"({"timestamp":")" + stamp + R"(","messageType":"Default","eventMessage":")" + message
+        + R"(","traceID":")" + trace + R"(","machTimestamp":1})";
 }
-
 
 QStringList ids(const QList<LogEventPtr> &page)
 {
@@ -38,7 +37,7 @@ QStringList ids(const QList<LogEventPtr> &page)
 }
 
 LogArchiveQuery queryWith(LogArchiveAnchor anchor, qint64 limit, QString predicate = {},
-                          LogStreamLevel level = LogStreamLevel::Default)
+    LogStreamLevel level = LogStreamLevel::Default)
 {
     return {std::move(predicate), level, std::move(anchor), limit};
 }
@@ -56,28 +55,28 @@ TEST(ShowArguments, LevelsPredicateAndBoundsByAnchor)
         {queryWith(LogArchiveAnchor::end(), 5), std::nullopt, {}},
         {queryWith(LogArchiveAnchor::end(), 5), 300, {"--last", "5m"}},
         {queryWith(LogArchiveAnchor::end(), 5, {}, LogStreamLevel::Info), 60,
-         {"--info", "--last", "1m"}},
+            {"--info", "--last", "1m"}},
         {queryWith(LogArchiveAnchor::end(), 5, {}, LogStreamLevel::Debug), std::nullopt,
-         {"--debug", "--info"}},
+            {"--debug", "--info"}},
         {queryWith(LogArchiveAnchor::end(), 5, "  TRUEPREDICATE \n"), std::nullopt, {}},
         {queryWith(LogArchiveAnchor::end(), 5, "   "), std::nullopt, {}},
         {queryWith(LogArchiveAnchor::end(), 5, " truepredicate "), std::nullopt,
-         {"--predicate", "truepredicate"}},
+            {"--predicate", "truepredicate"}},
         {queryWith(LogArchiveAnchor::end(), 5, " subsystem == \"a\"\n"), std::nullopt,
-         {"--predicate", "subsystem == \"a\""}},
+            {"--predicate", "subsystem == \"a\""}},
         {queryWith(LogArchiveAnchor::before(cursor), 5), std::nullopt,
-         {"--end", "2026-03-01 12:00:00"}},
+            {"--end", "2026-03-01 12:00:00"}},
         {queryWith(LogArchiveAnchor::before(cursor), 5), 1800,
-         {"--end", "2026-03-01 12:00:00", "--start", "2026-03-01 11:30:00"}},
+            {"--end", "2026-03-01 12:00:00", "--start", "2026-03-01 11:30:00"}},
         {queryWith(LogArchiveAnchor::after(cursor), 5), std::nullopt,
-         {"--start", "2026-03-01 12:00:00"}},
+            {"--start", "2026-03-01 12:00:00"}},
         {queryWith(LogArchiveAnchor::after(cursor), 5), 86400,
-         {"--start", "2026-03-01 12:00:00", "--end", "2026-03-02 12:00:00"}},
+            {"--start", "2026-03-01 12:00:00", "--end", "2026-03-02 12:00:00"}},
         {queryWith(LogArchiveAnchor::around(noon), 5), 60, {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LogShowArchiveReader::showArguments("/a/x.logarchive", c.query, c.span),
-                  head + c.tail)
+        EXPECT_EQ(
+            LogShowArchiveReader::showArguments("/a/x.logarchive", c.query, c.span), head + c.tail)
             << c.tail.join(' ').toStdString();
 }
 
@@ -114,11 +113,12 @@ TEST(ShowArguments, DatesAreLocalTimeInTheCurrentZone)
     EXPECT_EQ(LogShowArchiveReader::dateArgument(fraction), "2026-03-01 07:00:00");
     // Summer time (EDT) begins on 2026-03-08 at 07:00 UTC.
     EXPECT_EQ(LogShowArchiveReader::dateArgument(LogArchiveTime(std::chrono::seconds(1772953200))),
-              "2026-03-08 03:00:00");
+        "2026-03-08 03:00:00");
     EXPECT_EQ(LogShowArchiveReader::dateArgument(LogArchiveTime(std::chrono::seconds(1772953199))),
-              "2026-03-08 01:59:59");
+        "2026-03-08 01:59:59");
     // Before 1970 the fraction is still dropped towards the earlier second.
-    EXPECT_EQ(LogShowArchiveReader::dateArgument(LogArchiveTime(-1500000us)), "1969-12-31 18:59:58");
+    EXPECT_EQ(
+        LogShowArchiveReader::dateArgument(LogArchiveTime(-1500000us)), "1969-12-31 18:59:58");
 }
 
 // Widening and the around split, with runs played by a script.
@@ -126,7 +126,8 @@ class ReadPage : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 
-    LogArchivePageResult read(const LogArchiveQuery &query, std::vector<LogArchivePageResult> answers)
+    LogArchivePageResult read(
+        const LogArchiveQuery &query, std::vector<LogArchivePageResult> answers)
     {
         auto next = answers.begin();
         return LogShowArchiveReader::readPage(
@@ -186,7 +187,8 @@ TEST_F(ReadPage, FullFirstRunIsTheWholeRead)
 
 TEST_F(ReadPage, ShortRunWidensAndOnlyTheLastRunCounts)
 {
-    const auto result = read(queryWith(LogArchiveAnchor::end(), 3), {events(2, "a"), events(4, "b")});
+    const auto result
+        = read(queryWith(LogArchiveAnchor::end(), 3), {events(2, "a"), events(4, "b")});
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].arguments.mid(5), (QStringList{"--last", "5m"}));
     EXPECT_EQ(ids(*result).front(), "b0-1");
@@ -197,7 +199,7 @@ TEST_F(ReadPage, SparsePredicateEndsWithAnUnboundedRun)
     const auto result = read(queryWith(LogArchiveAnchor::before({noon, "x"}), 10), {});
     ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs[5].arguments.mid(5),
-              (QStringList{"--end", "2026-03-01 12:00:00", "--start", "2026-02-22 12:00:00"}));
+        (QStringList{"--end", "2026-03-01 12:00:00", "--start", "2026-02-22 12:00:00"}));
     EXPECT_EQ(runs[6].arguments.mid(5), (QStringList{"--end", "2026-03-01 12:00:00"}));
     EXPECT_TRUE(result.has_value());
 }
@@ -211,7 +213,7 @@ TEST_F(ReadPage, LimitZeroStopsAfterTheFirstSpan)
 TEST_F(ReadPage, FailedRunEndsTheWidening)
 {
     const auto result = read(queryWith(LogArchiveAnchor::end(), 3),
-                             {std::unexpected(LogArchiveError::queryFailed("log: broken"))});
+        {std::unexpected(LogArchiveError::queryFailed("log: broken"))});
     EXPECT_EQ(runs.size(), 1u);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().archiveError().description(), "log: broken");
@@ -253,9 +255,12 @@ struct CollectCase {
     QStringList expected;
 };
 
-void PrintTo(const CollectCase &value, std::ostream *out) { *out << value.name; }
+void PrintTo(const CollectCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
-class Collect : public ::testing::TestWithParam<CollectCase> {};
+class Collect : public ::testing::TestWithParam<CollectCase> { };
 
 TEST_P(Collect, KeepsTheEntriesOnTheRightSideWithinTheLimit)
 {
@@ -263,7 +268,8 @@ TEST_P(Collect, KeepsTheEntriesOnTheRightSideWithinTheLimit)
     LineCollector collector(GetParam().query);
     const QByteArray &output = GetParam().output;
     for (qsizetype at = 0; at < output.size(); at += 7)
-        collector.consume(QByteArrayView(output).sliced(at, std::min<qsizetype>(7, output.size() - at)));
+        collector.consume(
+            QByteArrayView(output).sliced(at, std::min<qsizetype>(7, output.size() - at)));
     EXPECT_EQ(ids(collector.finish()), GetParam().expected);
 }
 
@@ -275,35 +281,31 @@ QByteArray lines(std::initializer_list<QByteArray> list)
     return result;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Collect,
+INSTANTIATE_TEST_SUITE_P(Table, Collect,
     ::testing::Values(
-        CollectCase{"end_keeps_the_newest",
-                    queryWith(LogArchiveAnchor::end(), 3),
-                    lines({entryLine(noon, "a"), entryLine(noon + 1s, "b"), entryLine(noon + 2s, "c"),
-                           entryLine(noon + 3s, "d"), entryLine(noon + 4s, "e")}),
-                    {"c-1", "d-1", "e-1"}},
+        CollectCase{"end_keeps_the_newest", queryWith(LogArchiveAnchor::end(), 3),
+            lines({entryLine(noon, "a"), entryLine(noon + 1s, "b"), entryLine(noon + 2s, "c"),
+                entryLine(noon + 3s, "d"), entryLine(noon + 4s, "e")}),
+            {"c-1", "d-1", "e-1"}},
         CollectCase{"after_keeps_greater_ids_at_the_cursor_time_then_the_first",
-                    queryWith(LogArchiveAnchor::after({noon, "b-1"}), 2),
-                    lines({entryLine(noon, "a"), entryLine(noon, "b"), entryLine(noon, "c"),
-                           entryLine(noon + 1s, "a"), entryLine(noon + 2s, "z")}),
-                    {"c-1", "a-1"}},
+            queryWith(LogArchiveAnchor::after({noon, "b-1"}), 2),
+            lines({entryLine(noon, "a"), entryLine(noon, "b"), entryLine(noon, "c"),
+                entryLine(noon + 1s, "a"), entryLine(noon + 2s, "z")}),
+            {"c-1", "a-1"}},
         CollectCase{"before_keeps_strictly_earlier_newest",
-                    queryWith(LogArchiveAnchor::before({noon + 1s, "b-1"}), 5),
-                    lines({entryLine(noon, "x"), entryLine(noon + 1s, "a"), entryLine(noon + 1s, "b"),
-                           entryLine(noon + 1s, "c")}),
-                    {"x-1", "a-1"}},
-        CollectCase{"last_line_without_line_feed_kept",
-                    queryWith(LogArchiveAnchor::end(), 5),
-                    lines({entryLine(noon, "a")}) + entryLine(noon + 1s, "b"),
-                    {"a-1", "b-1"}},
-        CollectCase{"non_entry_lines_skipped",
-                    queryWith(LogArchiveAnchor::end(), 5),
-                    lines({"Filtering the log data using \"x\"", "", entryLine(noon, "a"), "{\"x\":1}",
-                           "{broken", entryLine(noon, "b\xE2\x82\xAC")}) + "\xE2\x82",
-                    {"a-1", "b\u20AC-1"}},
+            queryWith(LogArchiveAnchor::before({noon + 1s, "b-1"}), 5),
+            lines({entryLine(noon, "x"), entryLine(noon + 1s, "a"), entryLine(noon + 1s, "b"),
+                entryLine(noon + 1s, "c")}),
+            {"x-1", "a-1"}},
+        CollectCase{"last_line_without_line_feed_kept", queryWith(LogArchiveAnchor::end(), 5),
+            lines({entryLine(noon, "a")}) + entryLine(noon + 1s, "b"), {"a-1", "b-1"}},
+        CollectCase{"non_entry_lines_skipped", queryWith(LogArchiveAnchor::end(), 5),
+            lines({"Filtering the log data using \"x\"", "", entryLine(noon, "a"), "{\"x\":1}",
+                "{broken", entryLine(noon, "b\xE2\x82\xAC")})
+                + "\xE2\x82",
+            {"a-1", "b\u20AC-1"}},
         CollectCase{"limit_zero_keeps_one", queryWith(LogArchiveAnchor::end(), 0),
-                    lines({entryLine(noon, "a"), entryLine(noon, "b")}), {"b-1"}}),
+            lines({entryLine(noon, "a"), entryLine(noon, "b")}), {"b-1"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // One run of a real child.
@@ -314,8 +316,8 @@ protected:
     LogArchivePageResult run(const Script &script)
     {
         FakeChild::install(script, folder.filePath("record"));
-        return runLogShow(FakeChild::program(), {"show"}, queryWith(LogArchiveAnchor::end(), 5),
-                          control);
+        return runLogShow(
+            FakeChild::program(), {"show"}, queryWith(LogArchiveAnchor::end(), 5), control);
     }
 
     QTemporaryDir folder;
@@ -330,11 +332,13 @@ TEST_F(ShowRun, FailuresCarryTheToolsErrorText)
     };
     const std::vector<Case> cases{
         {Script().err("log: archive not sorted at line 3\n").exitWith(65),
-         "log: archive not sorted at line 3"},
+            "log: archive not sorted at line 3"},
         {Script().exitWith(1), "Log archive query failed."},
-        {Script().err("bad \xFF text").exitWith(1), QStringLiteral("bad ") + QChar(0xFFFD) + " text"},
+        {Script().err("bad \xFF text").exitWith(1),
+            QStringLiteral("bad ") + QChar(0xFFFD) + " text"},
         // Dying of a signal without being cancelled is a failure, never a cancellation.
-        {Script().err("out of memory").dieBySignal(SIGKILL), "The log tool ended by signal 9: out of memory"},
+        {Script().err("out of memory").dieBySignal(SIGKILL),
+            "The log tool ended by signal 9: out of memory"},
         {Script().dieBySignal(SIGSEGV), "The log tool ended by signal 11."},
     };
     for (const Case &c : cases) {
@@ -348,11 +352,11 @@ TEST_F(ShowRun, FailuresCarryTheToolsErrorText)
 TEST_F(ShowRun, SuccessGivesTheEntriesAndIgnoresErrorText)
 {
     const auto result = run(Script()
-                                .err("note\n")
-                                .out(entryLine(noon, "a") + "\n" + entryLine(noon, "b").left(20))
-                                .pause(20)
-                                .out(entryLine(noon, "b").mid(20))
-                                .exitWith(0));
+            .err("note\n")
+            .out(entryLine(noon, "a") + "\n" + entryLine(noon, "b").left(20))
+            .pause(20)
+            .out(entryLine(noon, "b").mid(20))
+            .exitWith(0));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(ids(*result), (QStringList{"a-1", "b-1"}));
 }
@@ -360,21 +364,21 @@ TEST_F(ShowRun, SuccessGivesTheEntriesAndIgnoresErrorText)
 TEST_F(ShowRun, CompletePageAfterTheCursorStopsTheToolEarly)
 {
     FakeChild::install(Script()
-                           .out(entryLine(noon, "a") + "\n" + entryLine(noon + 1s, "b") + "\n" +
-                                entryLine(noon + 2s, "c") + "\n")
+                           .out(entryLine(noon, "a") + "\n" + entryLine(noon + 1s, "b") + "\n"
+                               + entryLine(noon + 2s, "c") + "\n")
                            .ignoreTerm()
                            .hang(),
-                       folder.filePath("record"));
+        folder.filePath("record"));
     const auto result = runLogShow(FakeChild::program(), {"show"},
-                                   queryWith(LogArchiveAnchor::after({noon, "a-1"}), 2), control);
+        queryWith(LogArchiveAnchor::after({noon, "a-1"}), 2), control);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(ids(*result), (QStringList{"b-1", "c-1"}));
 }
 
 TEST_F(ShowRun, LaunchFailureIsAQueryFailure)
 {
-    const auto result = runLogShow(folder.filePath("absent"), {"show"},
-                                   queryWith(LogArchiveAnchor::end(), 5), control);
+    const auto result = runLogShow(
+        folder.filePath("absent"), {"show"}, queryWith(LogArchiveAnchor::end(), 5), control);
     ASSERT_FALSE(result.has_value());
     EXPECT_FALSE(result.error().archiveError().message().isEmpty());
 }
@@ -403,14 +407,14 @@ protected:
 
 TEST_F(ArchiveRead, DeliversThePageOnTheCallersThread)
 {
-    FakeChild::install(Script().out(entryLine(noon, "a") + "\n" + entryLine(noon, "b") + "\n"),
-                       record());
+    FakeChild::install(
+        Script().out(entryLine(noon, "a") + "\n" + entryLine(noon, "b") + "\n"), record());
     std::optional<LogArchivePageResult> result;
     reader.readEvents(archive, queryWith(LogArchiveAnchor::end(), 2), &context,
-                      [&](const LogArchivePageResult &r) {
-                          EXPECT_EQ(QThread::currentThread(), context.thread());
-                          result = r;
-                      });
+        [&](const LogArchivePageResult &r) {
+            EXPECT_EQ(QThread::currentThread(), context.thread());
+            result = r;
+        });
     EXPECT_FALSE(result.has_value()) << "never from inside the call";
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
     ASSERT_TRUE(result->has_value());
@@ -427,8 +431,9 @@ TEST_F(ArchiveRead, CancelTerminatesTheChildAndKillsOneThatIgnoresIt)
         FakeChild::install(script.out(entryLine(noon, "a") + "\n").hang(), record());
         std::optional<LogArchivePageResult> result;
         auto task = reader.readEvents(archive, queryWith(LogArchiveAnchor::end(), 2), &context,
-                                      [&](const LogArchivePageResult &r) { result = r; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FakeChild::readRecord(record()).has_value(); }, 20000));
+            [&](const LogArchivePageResult &r) { result = r; });
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return FakeChild::readRecord(record()).has_value(); }, 20000));
         const qint64 pid = FakeChild::readRecord(record())->pid;
         task->cancel();
         if (stubborn) {

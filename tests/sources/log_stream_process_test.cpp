@@ -37,21 +37,20 @@ protected:
         auto [stream, sink] = LogLineSink::create();
         consumer->stream = std::move(stream);
         QObject::connect(consumer->stream.get(), &LogLineStream::linesReceived,
-                         [c = consumer.get()](const LogLines &lines) {
-                             c->lines += lines;
-                             ++c->batches;
-                         });
+            [c = consumer.get()](const LogLines &lines) {
+                c->lines += lines;
+                ++c->batches;
+            });
         QObject::connect(consumer->stream.get(), &LogLineStream::finished,
-                         [c = consumer.get()] { c->finished = true; });
+            [c = consumer.get()] { c->finished = true; });
         process.start(sink, program, arguments);
         return consumer;
     }
 
     void installHandler()
     {
-        process.setTerminationHandler([this](const LogStreamResult &result) {
-            results.push_back(result);
-        });
+        process.setTerminationHandler(
+            [this](const LogStreamResult &result) { results.push_back(result); });
     }
 
     bool waitFor(const std::function<bool()> &condition)
@@ -70,8 +69,8 @@ protected:
 
 TEST_F(LogStreamProcessTest, PassesTheArgumentVectorUnchanged)
 {
-    const QStringList arguments{"stream", "--predicate", "subsystem == \"a b\"; rm -rf /", "-x",
-                                "", "$(HOME)"};
+    const QStringList arguments{
+        "stream", "--predicate", "subsystem == \"a b\"; rm -rf /", "-x", "", "$(HOME)"};
     auto consumer = start(Script().exitWith(0), arguments);
     ASSERT_TRUE(waitFor([&] { return consumer->finished; }));
     ASSERT_TRUE(record());
@@ -84,10 +83,13 @@ struct OutputCase {
     LogLines expected;
 };
 
-void PrintTo(const OutputCase &value, std::ostream *out) { *out << value.name; }
+void PrintTo(const OutputCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
 class StreamOutput : public LogStreamProcessTest,
-                     public ::testing::WithParamInterface<OutputCase> {};
+                     public ::testing::WithParamInterface<OutputCase> { };
 
 TEST_P(StreamOutput, DeliversTheLinesOfTheChildInOrder)
 {
@@ -99,20 +101,23 @@ TEST_P(StreamOutput, DeliversTheLinesOfTheChildInOrder)
     EXPECT_TRUE(results.front().has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StreamOutput,
-    ::testing::Values(
-        OutputCase{"last_line_without_line_feed", Script().out("a\n").pause(30).out("b"), {"a", "b"}},
+INSTANTIATE_TEST_SUITE_P(Table, StreamOutput,
+    ::testing::Values(OutputCase{"last_line_without_line_feed",
+                          Script().out("a\n").pause(30).out("b"), {"a", "b"}},
         OutputCase{"empty_line_kept", Script().out("a\n\nb\n"), {"a", "", "b"}},
         OutputCase{"carriage_return_kept", Script().out("a\r\nb\r\n"), {"a\r", "b\r"}},
         OutputCase{"line_split_over_chunks", Script().out("{\"a\":").pause(30).out("1}\nx\n"),
-                   {"{\"a\":1}", "x"}},
+            {"{\"a\":1}", "x"}},
         OutputCase{"character_split_one_and_two",
-                   Script().out("price \xE2").pause(30).out("\x82\xAC\n"), {"price \xE2\x82\xAC"}},
+            Script().out("price \xE2").pause(30).out("\x82\xAC\n"), {"price \xE2\x82\xAC"}},
         OutputCase{"lone_lead_byte_at_the_end_dropped", Script().out("ok\n\xE2"), {"ok"}},
-        OutputCase{"invalid_bytes_replaced", Script().out("a\xFF" "b\n"), {"a\xEF\xBF\xBD" "b"}},
+        OutputCase{"invalid_bytes_replaced",
+            Script().out("a\xFF"
+                         "b\n"),
+            {"a\xEF\xBF\xBD"
+             "b"}},
         OutputCase{"many_lines_none_lost", Script().repeat(200000, "0123456789\n"),
-                   LogLines(200000, "0123456789")}),
+            LogLines(200000, "0123456789")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ExitCase {
@@ -121,9 +126,12 @@ struct ExitCase {
     std::optional<QString> failure; // the description; nothing for success
 };
 
-void PrintTo(const ExitCase &value, std::ostream *out) { *out << value.name; }
+void PrintTo(const ExitCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
-class StreamExit : public LogStreamProcessTest, public ::testing::WithParamInterface<ExitCase> {};
+class StreamExit : public LogStreamProcessTest, public ::testing::WithParamInterface<ExitCase> { };
 
 TEST_P(StreamExit, ReportsHowTheChildEnded)
 {
@@ -141,24 +149,23 @@ TEST_P(StreamExit, ReportsHowTheChildEnded)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StreamExit,
+INSTANTIATE_TEST_SUITE_P(Table, StreamExit,
     ::testing::Values(
         ExitCase{"status_0_with_error_text_is_success", Script().err("warning\n").exitWith(0), {}},
-        ExitCase{"status_1_without_error_text", Script().exitWith(1),
-                 "Log stream exited with code 1."},
+        ExitCase{
+            "status_1_without_error_text", Script().exitWith(1), "Log stream exited with code 1."},
         ExitCase{"error_text_trimmed", Script().err("  boom\n").exitWith(2),
-                 "Log stream exited with code 2: boom"},
+            "Log stream exited with code 2: boom"},
         ExitCase{"invalid_error_text_kept_with_replacement", Script().err("bad \xFF\n").exitWith(3),
-                 QStringLiteral("Log stream exited with code 3: bad ") + QChar(0xFFFD)},
+            QStringLiteral("Log stream exited with code 3: bad ") + QChar(0xFFFD)},
         ExitCase{"error_text_written_just_before_the_end_is_read_whole",
-                 Script().out("x\n").err(QByteArray(60000, 'e')).err("\nlast words").exitWith(4),
-                 QStringLiteral("Log stream exited with code 4: ") + QString(60000, u'e') +
-                     QStringLiteral("\nlast words")},
+            Script().out("x\n").err(QByteArray(60000, 'e')).err("\nlast words").exitWith(4),
+            QStringLiteral("Log stream exited with code 4: ") + QString(60000, u'e')
+                + QStringLiteral("\nlast words")},
         ExitCase{"killed_by_a_signal_without_a_stop", Script().dieBySignal(SIGKILL),
-                 "Log stream exited with code 9."},
+            "Log stream exited with code 9."},
         ExitCase{"terminated_from_outside", Script().err("bye").dieBySignal(SIGTERM),
-                 "Log stream exited with code 15: bye"}),
+            "Log stream exited with code 15: bye"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LogStreamProcessTest, LastOutputBeforeAFailureReachesTheConsumerFirst)
@@ -317,8 +324,8 @@ TEST(LogStreamProcessLifetime, DestroyingTheProcessStopsItsChild)
     {
         LogStreamProcess process(scheduler);
         process.start(sink, FakeChild::program(), {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FakeChild::readRecord(recordPath).has_value(); },
-                                    20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return FakeChild::readRecord(recordPath).has_value(); }, 20000));
     }
     const qint64 pid = FakeChild::readRecord(recordPath)->pid;
     EXPECT_TRUE(sink->isFinished());

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,9 +21,12 @@ struct ParseCase {
     QList<SimulatorDevice> expected;
 };
 
-void PrintTo(const ParseCase &value, std::ostream *out) { *out << value.name; }
+void PrintTo(const ParseCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
-class ParseDevices : public ::testing::TestWithParam<ParseCase> {};
+class ParseDevices : public ::testing::TestWithParam<ParseCase> { };
 
 TEST_P(ParseDevices, KeepsBootedDevicesWithIdAndNameInOrder)
 {
@@ -32,42 +35,38 @@ TEST_P(ParseDevices, KeepsBootedDevicesWithIdAndNameInOrder)
 
 const char *const iOS17 = "com.apple.CoreSimulator.SimRuntime.iOS-17-2";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParseDevices,
-    ::testing::Values(
-        ParseCase{"no_devices", R"({"devices":{}})", {}},
+INSTANTIATE_TEST_SUITE_P(Table, ParseDevices,
+    ::testing::Values(ParseCase{"no_devices", R"({"devices":{}})", {}},
         ParseCase{"not_json", "simctl: error", {}},
         ParseCase{"top_level_array", R"([{"devices":{}}])", {}},
         ParseCase{"no_devices_key", R"({"runtimes":{}})", {}},
         ParseCase{"devices_not_an_object", R"({"devices":[]})", {}},
         ParseCase{"runtime_value_not_an_array_skipped",
-                  R"({"devices":{"a.SimRuntime.iOS-1":{"udid":"X"},
+            R"({"devices":{"a.SimRuntime.iOS-1":{"udid":"X"},
                       "b.SimRuntime.iOS-2":[{"udid":"U","name":"N","state":"Booted"}]}})",
-                  {{"U", "N", "iOS 2"}}},
+            {{"U", "N", "iOS 2"}}},
         ParseCase{"state_must_be_exactly_booted",
-                  R"({"devices":{"k":[{"udid":"A","name":"a","state":"booted"},
+            R"({"devices":{"k":[{"udid":"A","name":"a","state":"booted"},
                                       {"udid":"B","name":"b","state":"Shutdown"},
                                       {"udid":"C","name":"c","state":true},
                                       {"udid":"D","name":"d","state":"Booted"}]}})",
-                  {{"D", "d", "k"}}},
+            {{"D", "d", "k"}}},
         ParseCase{"udid_and_name_must_be_non_empty_strings",
-                  R"({"devices":{"k":[{"udid":"","name":"a","state":"Booted"},
+            R"({"devices":{"k":[{"udid":"","name":"a","state":"Booted"},
                                       {"name":"b","state":"Booted"},
                                       {"udid":"C","name":"","state":"Booted"},
                                       {"udid":7,"name":"d","state":"Booted"},
                                       "not an object",
                                       {"udid":"E","name":"e","state":"Booted"}]}})",
-                  {{"E", "e", "k"}}},
+            {{"E", "e", "k"}}},
         ParseCase{"sorted_by_runtime_then_name_in_scalar_order",
-                  R"({"devices":{
+            R"({"devices":{
                       "x.SimRuntime.iOS-9-3":[{"udid":"1","name":"A","state":"Booted"}],
                       "x.SimRuntime.iOS-18-0":[{"udid":"2","name":"A","state":"Booted"}],
                       "x.SimRuntime.iOS-17-2":[{"udid":"3","name":"iPhone","state":"Booted"},
                                                {"udid":"4","name":"iPad","state":"Booted"}]}})",
-                  {{"4", "iPad", "iOS 17.2"},
-                   {"3", "iPhone", "iOS 17.2"},
-                   {"2", "A", "iOS 18.0"},
-                   {"1", "A", "iOS 9.3"}}}),
+            {{"4", "iPad", "iOS 17.2"}, {"3", "iPhone", "iOS 17.2"}, {"2", "A", "iOS 18.0"},
+                {"1", "A", "iOS 9.3"}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReadableRuntime, Table)
@@ -111,21 +110,22 @@ protected:
 
 TEST_F(SimulatorListerRun, RunsTheRunnerWithTheListArgumentsAndParsesItsAnswer)
 {
-    const QByteArray answer =
-        R"({"devices":{"local.SimRuntime.Debian-12":[{"udid":"U-1","name":"Box","state":"Booted"}]}})";
+    const QByteArray answer
+        = R"({"devices":{"local.SimRuntime.Debian-12":[{"udid":"U-1","name":"Box","state":"Booted"}]}})";
     const auto result = list(Script().out(answer).exitWith(0));
     ASSERT_TRUE(result && result->has_value());
     EXPECT_EQ(**result, (QList<SimulatorDevice>{{"U-1", "Box", "Debian 12"}}));
     EXPECT_EQ(FakeChild::readRecord(folder.filePath("record"))->arguments,
-              (QStringList{"simctl", "list", "devices", "booted", "-j"}));
+        (QStringList{"simctl", "list", "devices", "booted", "-j"}));
     EXPECT_EQ(scheduler.pendingCount(), 0u) << "the time limit is cancelled once the answer is in";
 }
 
 TEST_F(SimulatorListerRun, FailingRunnerGivesAnEmptyList)
 {
-    const auto result = list(Script().out(R"({"devices":{"k":[{"udid":"U","name":"N","state":"Booted"}]}})")
-                                 .err("simctl: broken")
-                                 .exitWith(1));
+    const auto result = list(Script()
+            .out(R"({"devices":{"k":[{"udid":"U","name":"N","state":"Booted"}]}})")
+            .err("simctl: broken")
+            .exitWith(1));
     ASSERT_TRUE(result && result->has_value());
     EXPECT_TRUE((*result)->isEmpty());
 }
@@ -134,9 +134,9 @@ TEST_F(SimulatorListerRun, MuchErrorTextDoesNotBlockTheRunner)
 {
     // More than a pipe holds: a listing that never read standard error would hang here.
     const auto result = list(Script()
-                                 .repeatErr(300000, "w")
-                                 .out(R"({"devices":{"k":[{"udid":"U","name":"N","state":"Booted"}]}})")
-                                 .exitWith(0));
+            .repeatErr(300000, "w")
+            .out(R"({"devices":{"k":[{"udid":"U","name":"N","state":"Booted"}]}})")
+            .exitWith(0));
     ASSERT_TRUE(result && result->has_value());
     EXPECT_EQ((*result)->size(), 1);
 }

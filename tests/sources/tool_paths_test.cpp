@@ -38,26 +38,27 @@ TEST_F(ToolPathsTest, EnvironmentOverridesEverything)
     const QString platform = makeFile("log", true);
     qputenv("QUILLMERE_TEST_TOOL", "/opt/other/log");
     EXPECT_EQ(ToolPaths::locate("QUILLMERE_TEST_TOOL", platform, "quillmere-log", "/app"),
-              "/opt/other/log");
+        "/opt/other/log");
 }
 
 TEST_F(ToolPathsTest, EmptyEnvironmentValueIsIgnored)
 {
     qputenv("QUILLMERE_TEST_TOOL", "");
-    EXPECT_EQ(ToolPaths::locate("QUILLMERE_TEST_TOOL", folder.filePath("absent"), "quillmere-log",
-                                "/app"),
-              "/app/quillmere-log");
+    EXPECT_EQ(ToolPaths::locate(
+                  "QUILLMERE_TEST_TOOL", folder.filePath("absent"), "quillmere-log", "/app"),
+        "/app/quillmere-log");
 }
 
 TEST_F(ToolPathsTest, PlatformProgramIsUsedOnlyWhenItCanRun)
 {
     const QString runnable = makeFile("log", true);
     const QString notRunnable = makeFile("xcrun", false);
-    EXPECT_EQ(ToolPaths::locate("QUILLMERE_TEST_TOOL", runnable, "quillmere-log", "/app"), runnable);
+    EXPECT_EQ(
+        ToolPaths::locate("QUILLMERE_TEST_TOOL", runnable, "quillmere-log", "/app"), runnable);
     EXPECT_EQ(ToolPaths::locate("QUILLMERE_TEST_TOOL", notRunnable, "quillmere-xcrun", "/app"),
-              "/app/quillmere-xcrun");
+        "/app/quillmere-xcrun");
     EXPECT_EQ(ToolPaths::locate("QUILLMERE_TEST_TOOL", folder.path(), "quillmere-log", "/app"),
-              "/app/quillmere-log")
+        "/app/quillmere-log")
         << "a folder is not a program";
 }
 

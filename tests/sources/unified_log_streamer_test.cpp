@@ -28,10 +28,10 @@ TEST(StreamArguments, Table)
         {LogStreamLevel::Debug, QString("truepredicate"), {"debug", "--source"}},
         // Only the exact spelling of the false predicate means "nothing".
         {LogStreamLevel::Debug, QString("falsepredicate"),
-         {"debug", "--source", "--predicate", "falsepredicate"}},
+            {"debug", "--source", "--predicate", "falsepredicate"}},
         // A narrowing predicate is passed unchanged, blanks and all.
         {LogStreamLevel::Info, QString(" subsystem == \"a\" "),
-         {"info", "--source", "--predicate", " subsystem == \"a\" "}},
+            {"info", "--source", "--predicate", " subsystem == \"a\" "}},
         {LogStreamLevel::Info, QString("-x"), {"info", "--source", "--predicate", "-x"}},
     };
     for (const Case &c : cases)
@@ -41,14 +41,15 @@ TEST(StreamArguments, Table)
 
 TEST(StreamingSwitch, OnlyTheValueOneTurnsStreamingOff)
 {
-    const std::vector<std::pair<std::optional<QByteArray>, bool>> cases{
-        {std::nullopt, false}, {"1", true}, {"true", false}, {"0", false}, {"", false}, {" 1", false}};
+    const std::vector<std::pair<std::optional<QByteArray>, bool>> cases{{std::nullopt, false},
+        {"1", true}, {"true", false}, {"0", false}, {"", false}, {" 1", false}};
     for (const auto &[value, disabled] : cases) {
         if (value)
             qputenv("QUILLMERE_DISABLE_STREAMING", *value);
         else
             qunsetenv("QUILLMERE_DISABLE_STREAMING");
-        EXPECT_EQ(streamingDisabledByEnvironment(), disabled) << value.value_or("(unset)").constData();
+        EXPECT_EQ(streamingDisabledByEnvironment(), disabled)
+            << value.value_or("(unset)").constData();
     }
     qunsetenv("QUILLMERE_DISABLE_STREAMING");
 }
@@ -76,11 +77,11 @@ TEST_F(UnifiedLogStreamerTest, HostStreamRunsTheLogToolWithTheStreamArguments)
     auto stream = streamer.hostStream(LogStreamLevel::Info, QString("process == \"x\""));
     LogLines lines;
     QObject::connect(stream.get(), &LogLineStream::linesReceived,
-                     [&](const LogLines &batch) { lines += batch; });
+        [&](const LogLines &batch) { lines += batch; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !results.empty(); }, 20000));
     EXPECT_EQ(lines, LogLines{"{\"a\":1}"});
     EXPECT_EQ(FakeChild::readRecord(record)->arguments,
-              LogStreamProcess::streamArguments(LogStreamLevel::Info, QString("process == \"x\"")));
+        LogStreamProcess::streamArguments(LogStreamLevel::Info, QString("process == \"x\"")));
 }
 
 TEST_F(UnifiedLogStreamerTest, StopStopsWhateverRunsNow)
@@ -93,7 +94,8 @@ TEST_F(UnifiedLogStreamerTest, StopStopsWhateverRunsNow)
     bool finished = false;
     QObject::connect(stream.get(), &LogLineStream::finished, [&] { finished = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return FakeChild::readRecord(record).has_value(); }, 20000));
-    EXPECT_EQ(FakeChild::readRecord(record)->arguments, (QStringList{"simctl", "spawn", "U", "log"}));
+    EXPECT_EQ(
+        FakeChild::readRecord(record)->arguments, (QStringList{"simctl", "spawn", "U", "log"}));
     streamer.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
     const qint64 pid = FakeChild::readRecord(record)->pid;

@@ -10,30 +10,31 @@ struct TailCase {
     qsizetype expected;
 };
 
-void PrintTo(const TailCase &value, std::ostream *out) { *out << value.name; }
+void PrintTo(const TailCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
 
-class IncompleteTail : public ::testing::TestWithParam<TailCase> {};
+class IncompleteTail : public ::testing::TestWithParam<TailCase> { };
 
 TEST_P(IncompleteTail, CountsBytesOfAnUnfinishedLastCharacter)
 {
     EXPECT_EQ(incompleteUTF8TailLength(GetParam().bytes), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IncompleteTail,
+INSTANTIATE_TEST_SUITE_P(Table, IncompleteTail,
     ::testing::Values(TailCase{"empty", QByteArray(), 0}, TailCase{"ascii", "abc", 0},
-                      TailCase{"lone_two_byte_lead", "a\xC3", 1},
-                      TailCase{"complete_two_bytes", "a\xC3\xA9", 0},
-                      TailCase{"three_byte_lead_only", "a\xE2", 1},
-                      TailCase{"three_byte_two_of_three", "a\xE2\x82", 2},
-                      TailCase{"three_byte_complete", "a\xE2\x82\xAC", 0},
-                      TailCase{"four_byte_three_of_four", "\xF0\x9F\x98", 3},
-                      TailCase{"four_byte_complete", "\xF0\x9F\x98\x80", 0},
-                      TailCase{"only_continuations_reaching_start", "\x80\x80", 0},
-                      // Three continuations: the fourth byte from the end decides, whatever it is.
-                      TailCase{"three_continuations_after_ascii", "a\x80\x80\x80", 0},
-                      TailCase{"three_continuations_after_four_byte_lead", "\xF0\x80\x80\x80", 0},
-                      TailCase{"invalid_lead_byte", "a\xFF", 0}),
+        TailCase{"lone_two_byte_lead", "a\xC3", 1}, TailCase{"complete_two_bytes", "a\xC3\xA9", 0},
+        TailCase{"three_byte_lead_only", "a\xE2", 1},
+        TailCase{"three_byte_two_of_three", "a\xE2\x82", 2},
+        TailCase{"three_byte_complete", "a\xE2\x82\xAC", 0},
+        TailCase{"four_byte_three_of_four", "\xF0\x9F\x98", 3},
+        TailCase{"four_byte_complete", "\xF0\x9F\x98\x80", 0},
+        TailCase{"only_continuations_reaching_start", "\x80\x80", 0},
+        // Three continuations: the fourth byte from the end decides, whatever it is.
+        TailCase{"three_continuations_after_ascii", "a\x80\x80\x80", 0},
+        TailCase{"three_continuations_after_four_byte_lead", "\xF0\x80\x80\x80", 0},
+        TailCase{"invalid_lead_byte", "a\xFF", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DecodeUTF8Chunk, KeepsACharacterSplitOverChunksWhole)
@@ -60,7 +61,9 @@ TEST(DecodeUTF8Chunk, SplitsAFourByteCharacterOneByteAtATime)
 TEST(DecodeUTF8Chunk, ReplacesInvalidBytesAndStaysValid)
 {
     QByteArray carry;
-    const QByteArray text = decodeUTF8Chunk("a\xFF" "b\xC3(c", carry);
+    const QByteArray text = decodeUTF8Chunk("a\xFF"
+                                            "b\xC3(c",
+        carry);
     const QString decoded = QString::fromUtf8(text);
     EXPECT_TRUE(decoded.startsWith(u'a'));
     EXPECT_TRUE(decoded.contains(QChar(0xFFFD)));

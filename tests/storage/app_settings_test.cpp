@@ -16,8 +16,14 @@ protected:
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.json")};
 
-    void store(const QString &key, DefaultsValue value) { ASSERT_TRUE(defaults.set(key, std::move(value)).has_value()); }
-    std::optional<DefaultsValue> stored(const QString &key) { return UserDefaults(defaults.filePath()).object(key); }
+    void store(const QString &key, DefaultsValue value)
+    {
+        ASSERT_TRUE(defaults.set(key, std::move(value)).has_value());
+    }
+    std::optional<DefaultsValue> stored(const QString &key)
+    {
+        return UserDefaults(defaults.filePath()).object(key);
+    }
 };
 
 TEST_F(AppSettingsTest, FreshDefaults)
@@ -43,28 +49,48 @@ TEST_F(AppSettingsTest, StoredValuesLoad)
         std::function<bool(const AppSettings &)> check;
     };
     const std::vector<Case> cases = {
-        {SettingsKeys::logTextSize, QStringLiteral("extraLarge"), [](auto &s) { return s.logTextSize() == LogTextSize::large; }},
-        {SettingsKeys::logTextSize, QStringLiteral("Large"), [](auto &s) { return s.logTextSize() == LogTextSize::medium; }},
-        {SettingsKeys::logTextSize, QStringLiteral("small"), [](auto &s) { return s.logTextSize() == LogTextSize::small; }},
-        {SettingsKeys::logTextSize, qint64(2), [](auto &s) { return s.logTextSize() == LogTextSize::medium; }},
-        {SettingsKeys::appearanceMode, QStringLiteral("system"), [](auto &s) { return s.appearanceMode() == AppAppearanceMode::system; }},
-        {SettingsKeys::appearanceMode, QStringLiteral("Light"), [](auto &s) { return s.appearanceMode() == AppAppearanceMode::dark; }},
-        {SettingsKeys::windowReopenPlayState, QStringLiteral("pauseAll"), [](auto &s) { return s.windowReopenPlayState() == WindowReopenPlayState::pauseAll; }},
-        {SettingsKeys::windowReopenPlayState, QStringLiteral("preserve"), [](auto &s) { return s.windowReopenPlayState() == WindowReopenPlayState::preserve; }},
-        {SettingsKeys::windowReopenPlayState, QStringLiteral("playall"), [](auto &s) { return s.windowReopenPlayState() == WindowReopenPlayState::preserve; }},
+        {SettingsKeys::logTextSize, QStringLiteral("extraLarge"),
+            [](auto &s) { return s.logTextSize() == LogTextSize::large; }},
+        {SettingsKeys::logTextSize, QStringLiteral("Large"),
+            [](auto &s) { return s.logTextSize() == LogTextSize::medium; }},
+        {SettingsKeys::logTextSize, QStringLiteral("small"),
+            [](auto &s) { return s.logTextSize() == LogTextSize::small; }},
+        {SettingsKeys::logTextSize, qint64(2),
+            [](auto &s) { return s.logTextSize() == LogTextSize::medium; }},
+        {SettingsKeys::appearanceMode, QStringLiteral("system"),
+            [](auto &s) { return s.appearanceMode() == AppAppearanceMode::system; }},
+        {SettingsKeys::appearanceMode, QStringLiteral("Light"),
+            [](auto &s) { return s.appearanceMode() == AppAppearanceMode::dark; }},
+        {SettingsKeys::windowReopenPlayState, QStringLiteral("pauseAll"),
+            [](auto &s) { return s.windowReopenPlayState() == WindowReopenPlayState::pauseAll; }},
+        {SettingsKeys::windowReopenPlayState, QStringLiteral("preserve"),
+            [](auto &s) { return s.windowReopenPlayState() == WindowReopenPlayState::preserve; }},
+        {SettingsKeys::windowReopenPlayState, QStringLiteral("playall"),
+            [](auto &s) { return s.windowReopenPlayState() == WindowReopenPlayState::preserve; }},
         {SettingsKeys::showLogFilepath, false, [](auto &s) { return !s.showLogFilepath(); }},
         {SettingsKeys::showLogFilepath, qint64(0), [](auto &s) { return !s.showLogFilepath(); }},
-        {SettingsKeys::showLogFilepath, QStringLiteral("NO"), [](auto &s) { return !s.showLogFilepath(); }},
-        {SettingsKeys::statusFooterTipsEnabled, QStringLiteral("junk"), [](auto &s) { return !s.statusFooterTipsEnabled(); }},
-        {SettingsKeys::promptIfSimulatorDisconnects, false, [](auto &s) { return !s.promptIfSimulatorDisconnects(); }},
-        {SettingsKeys::suppressAllLogsOnDeviceConfirm, qint64(3), [](auto &s) { return s.suppressAllLogsOnDeviceConfirm(); }},
-        {SettingsKeys::suppressAllLogsOnDeviceConfirm, QStringLiteral("yes"), [](auto &s) { return s.suppressAllLogsOnDeviceConfirm(); }},
-        {SettingsKeys::createNewWindowsWithoutLanes, true, [](auto &s) { return s.createNewWindowsWithoutLanes(); }},
-        {SettingsKeys::defaultLaneHistoryLimit, qint64(5), [](auto &s) { return s.defaultLaneHistoryLimit() == 10; }},
-        {SettingsKeys::defaultLaneHistoryLimit, qint64(2500), [](auto &s) { return s.defaultLaneHistoryLimit() == 2000; }},
-        {SettingsKeys::defaultLaneHistoryLimit, qint64(3000), [](auto &s) { return s.defaultLaneHistoryLimit() == 3000; }},
-        {SettingsKeys::defaultLaneHistoryLimit, QStringLiteral("3000"), [](auto &s) { return s.defaultLaneHistoryLimit() == 1000; }},
-        {SettingsKeys::defaultLaneHistoryLimit, 3000.5, [](auto &s) { return s.defaultLaneHistoryLimit() == 1000; }},
+        {SettingsKeys::showLogFilepath, QStringLiteral("NO"),
+            [](auto &s) { return !s.showLogFilepath(); }},
+        {SettingsKeys::statusFooterTipsEnabled, QStringLiteral("junk"),
+            [](auto &s) { return !s.statusFooterTipsEnabled(); }},
+        {SettingsKeys::promptIfSimulatorDisconnects, false,
+            [](auto &s) { return !s.promptIfSimulatorDisconnects(); }},
+        {SettingsKeys::suppressAllLogsOnDeviceConfirm, qint64(3),
+            [](auto &s) { return s.suppressAllLogsOnDeviceConfirm(); }},
+        {SettingsKeys::suppressAllLogsOnDeviceConfirm, QStringLiteral("yes"),
+            [](auto &s) { return s.suppressAllLogsOnDeviceConfirm(); }},
+        {SettingsKeys::createNewWindowsWithoutLanes, true,
+            [](auto &s) { return s.createNewWindowsWithoutLanes(); }},
+        {SettingsKeys::defaultLaneHistoryLimit, qint64(5),
+            [](auto &s) { return s.defaultLaneHistoryLimit() == 10; }},
+        {SettingsKeys::defaultLaneHistoryLimit, qint64(2500),
+            [](auto &s) { return s.defaultLaneHistoryLimit() == 2000; }},
+        {SettingsKeys::defaultLaneHistoryLimit, qint64(3000),
+            [](auto &s) { return s.defaultLaneHistoryLimit() == 3000; }},
+        {SettingsKeys::defaultLaneHistoryLimit, QStringLiteral("3000"),
+            [](auto &s) { return s.defaultLaneHistoryLimit() == 1000; }},
+        {SettingsKeys::defaultLaneHistoryLimit, 3000.5,
+            [](auto &s) { return s.defaultLaneHistoryLimit() == 1000; }},
     };
     for (const Case &c : cases) {
         QFile::remove(defaults.filePath());
@@ -88,7 +114,8 @@ TEST_F(AppSettingsTest, LegacyKeysAreCopiedOnlyWhereTheCurrentKeyIsEmpty)
     EXPECT_TRUE(stored("quillmere.logTextSize") == DefaultsValue(QStringLiteral("small")));
     EXPECT_TRUE(stored("quillmerre.logTextSize") == DefaultsValue(QStringLiteral("small")));
     EXPECT_EQ(settings.windowReopenPlayState(), WindowReopenPlayState::playAll);
-    EXPECT_TRUE(stored("quillmere.windowReopenPlayState") == DefaultsValue(QStringLiteral("playAll")));
+    EXPECT_TRUE(
+        stored("quillmere.windowReopenPlayState") == DefaultsValue(QStringLiteral("playAll")));
     EXPECT_TRUE(stored("quillmere.suppressAllLogsOnDeviceConfirm") == DefaultsValue(qint64(1)))
         << "the value is copied with its own kind";
     EXPECT_TRUE(settings.suppressAllLogsOnDeviceConfirm());
@@ -146,10 +173,12 @@ TEST_F(AppSettingsTest, LaterOutsideChangesAreNotSeenButAreKept)
     AppSettings settings(defaults);
     UserDefaults outside(defaults.filePath());
     ASSERT_TRUE(outside.set(SettingsKeys::logTextSize, QStringLiteral("small")).has_value());
-    ASSERT_TRUE(outside.set(SettingsKeys::logCellTypographyPreset, QStringLiteral("dmSans")).has_value());
+    ASSERT_TRUE(
+        outside.set(SettingsKeys::logCellTypographyPreset, QStringLiteral("dmSans")).has_value());
     EXPECT_EQ(settings.logTextSize(), LogTextSize::medium);
     settings.setShowLogFilepath(false);
-    EXPECT_TRUE(stored(SettingsKeys::logCellTypographyPreset) == DefaultsValue(QStringLiteral("dmSans")));
+    EXPECT_TRUE(
+        stored(SettingsKeys::logCellTypographyPreset) == DefaultsValue(QStringLiteral("dmSans")));
     EXPECT_TRUE(stored(SettingsKeys::logTextSize) == DefaultsValue(QStringLiteral("small")));
 }
 
@@ -173,7 +202,7 @@ TEST(AppSettingsStoredValues, TypographyPresetFromDefaults)
 {
     ScopedUserDefaults defaults;
     EXPECT_EQ(AppSettings::storedLogCellTypographyPreset(defaults.store()),
-              LogCellTypographyPreset::SystemMonospaced);
+        LogCellTypographyPreset::SystemMonospaced);
     const std::pair<DefaultsValue, LogCellTypographyPreset> cases[] = {
         {QStringLiteral("JetBrainsMono"), LogCellTypographyPreset::SystemMonospaced},
         {QStringLiteral("jetbrainsmono"), LogCellTypographyPreset::SystemMonospaced},

@@ -42,10 +42,9 @@ TEST_F(DocumentFolderTest, ListsOnlyUuidJsonFilesInFileNameOrder)
     touch(at(lower));
     touch(at(DocumentFolder::fileName(idA)));
     for (const QString &ignored : {DocumentFolder::uuidText(idA) + ".JSON",
-                                   DocumentFolder::uuidText(idA) + ".json.bak",
-                                   QStringLiteral("notes.json"), QStringLiteral(".json"),
-                                   "{" + DocumentFolder::uuidText(idA) + "}.json",
-                                   DocumentFolder::uuidText(idA).remove('-') + ".json"})
+             DocumentFolder::uuidText(idA) + ".json.bak", QStringLiteral("notes.json"),
+             QStringLiteral(".json"), "{" + DocumentFolder::uuidText(idA) + "}.json",
+             DocumentFolder::uuidText(idA).remove('-') + ".json"})
         touch(at(ignored));
     QDir(dir.path()).mkdir(DocumentFolder::uuidText(QUuid::createUuid()) + ".json");
 
@@ -97,7 +96,7 @@ TEST_F(DocumentFolderTest, FailedWriteKeepsThePreviousFileWhole)
     ASSERT_TRUE(folder.write(idA, "previous").has_value());
 
     // A file-size limit makes the kernel refuse the write part-way, as a full disk would.
-    struct rlimit saved {};
+    struct rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit tight = saved;
@@ -157,9 +156,9 @@ TEST(DocumentFolderUuid, ParsesStrictUuidTextOnly)
 {
     EXPECT_EQ(DocumentFolder::parseUuid(u"0a1b2c3d-0000-4000-8000-00000000000a"), idA);
     EXPECT_EQ(DocumentFolder::parseUuid(u"0A1B2C3D-0000-4000-8000-00000000000A"), idA);
-    for (const char16_t *bad : {u"{0A1B2C3D-0000-4000-8000-00000000000A}",
-                                u"0A1B2C3D00004000800000000000000A", u"0A1B2C3D-0000-4000-8000-00000000000G",
-                                u"0A1B2C3D-0000-4000-8000-00000000000", u""})
+    for (const char16_t *bad :
+        {u"{0A1B2C3D-0000-4000-8000-00000000000A}", u"0A1B2C3D00004000800000000000000A",
+            u"0A1B2C3D-0000-4000-8000-00000000000G", u"0A1B2C3D-0000-4000-8000-00000000000", u""})
         EXPECT_EQ(DocumentFolder::parseUuid(bad), std::nullopt);
     EXPECT_EQ(DocumentFolder::fileName(idA), "0A1B2C3D-0000-4000-8000-00000000000A.json");
 }

@@ -20,7 +20,7 @@ void expectCommonFields(const WindowState &s)
     EXPECT_EQ(s.streamLevel, "debug");
     EXPECT_EQ(s.logSource, SessionLogSource::host);
     EXPECT_FALSE(s.logArchivePath || s.simulatorDeviceID || s.simulatorDeviceName
-                 || s.simulatorRuntime || s.windowFrame);
+        || s.simulatorRuntime || s.windowFrame);
     EXPECT_EQ(s.baseFieldConfig, FieldConfig::empty());
     EXPECT_EQ(s.basePredicate, "FALSEPREDICATE");
 }
@@ -62,14 +62,22 @@ TEST(ProfilePresets, SyntheticLoadLanes)
         MatchMode matchMode;
     };
     const std::vector<Row> rows = {
-        {"All", nullptr, MatchMode::All},          {"HTTP", nullptr, MatchMode::Filtered},
-        {"WIFI", nullptr, MatchMode::Filtered},     {"Errors", nullptr, MatchMode::Filtered},
-        {"Bluetooth", "#0090ff", MatchMode::Filtered}, {"Network", "#f76b15", MatchMode::Filtered},
-        {"Defaults", "#8b8d98", MatchMode::Filtered},  {"Launch", "#8b8d98", MatchMode::Filtered},
-        {"RunningBoard", "#ab4aba", MatchMode::Filtered}, {"FinderProc", "#5CB85C", MatchMode::Filtered},
-        {"Fault", "#e54d2e", MatchMode::Filtered},     {"Debug", "#00a2c7", MatchMode::Filtered},
-        {"Fixture", "#e54666", MatchMode::Filtered},   {"All B", "#8b8d98", MatchMode::All},
-        {"Message", "#3e63dd", MatchMode::Filtered},   {"Wide Apple", "#5CB85C", MatchMode::Filtered},
+        {"All", nullptr, MatchMode::All},
+        {"HTTP", nullptr, MatchMode::Filtered},
+        {"WIFI", nullptr, MatchMode::Filtered},
+        {"Errors", nullptr, MatchMode::Filtered},
+        {"Bluetooth", "#0090ff", MatchMode::Filtered},
+        {"Network", "#f76b15", MatchMode::Filtered},
+        {"Defaults", "#8b8d98", MatchMode::Filtered},
+        {"Launch", "#8b8d98", MatchMode::Filtered},
+        {"RunningBoard", "#ab4aba", MatchMode::Filtered},
+        {"FinderProc", "#5CB85C", MatchMode::Filtered},
+        {"Fault", "#e54d2e", MatchMode::Filtered},
+        {"Debug", "#00a2c7", MatchMode::Filtered},
+        {"Fixture", "#e54666", MatchMode::Filtered},
+        {"All B", "#8b8d98", MatchMode::All},
+        {"Message", "#3e63dd", MatchMode::Filtered},
+        {"Wide Apple", "#5CB85C", MatchMode::Filtered},
     };
     for (qsizetype i = 0; i < s.lanes.size(); ++i) {
         const LaneModel &lane = s.lanes[i];

@@ -114,7 +114,8 @@ TEST_F(UserDefaultsTest, OutsideEditsAreSeenAndKeptByLaterWrites)
     EXPECT_EQ(reread.string("logCellTypographyPreset"), QStringLiteral("jetBrainsMono"));
     EXPECT_EQ(reread.string("quillmere.logTextSize"), QStringLiteral("large"));
     EXPECT_TRUE(reread.object("quillmere.showLogFilepath") == DefaultsValue(false));
-    EXPECT_TRUE(reread.object("other.list") == DefaultsValue(DefaultsOpaqueJson{R"([1,{"x":null}])"}));
+    EXPECT_TRUE(
+        reread.object("other.list") == DefaultsValue(DefaultsOpaqueJson{R"([1,{"x":null}])"}));
     EXPECT_TRUE(reread.object("big") == DefaultsValue(DefaultsOpaqueJson{"18446744073709551615"}));
 }
 
@@ -199,7 +200,8 @@ TEST(UserDefaultsStandard, FollowsTheEnvironmentAndCanBeReplaced)
     qputenv("QUILLMERE_DEFAULTS_FILE", file.toUtf8());
     EXPECT_EQ(UserDefaults::standardFilePath(), file);
     qunsetenv("QUILLMERE_DEFAULTS_FILE");
-    EXPECT_TRUE(UserDefaults::standardFilePath().endsWith("co.brindlework.quillmere/defaults.json"));
+    EXPECT_TRUE(
+        UserDefaults::standardFilePath().endsWith("co.brindlework.quillmere/defaults.json"));
 
     auto previous = UserDefaults::replaceStandard(std::make_shared<UserDefaults>(file));
     EXPECT_EQ(UserDefaults::standard().filePath(), file);

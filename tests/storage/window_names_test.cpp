@@ -27,14 +27,15 @@ TEST(NumericNameSuffix, ReadsOnlyAPositiveDecimalNumberAfterTheExactPrefix)
         {"My Untitled Window 1", std::nullopt},
     };
     for (const auto &[name, expected] : cases)
-        EXPECT_EQ(numericNameSuffix(name, WindowNames::untitledPrefix), expected) << name.toStdString();
+        EXPECT_EQ(numericNameSuffix(name, WindowNames::untitledPrefix), expected)
+            << name.toStdString();
 }
 
 TEST(DuplicateWindowName, AppendsTheSuffixToTheBaseUnchanged)
 {
     EXPECT_EQ(duplicateWindowName("Build Logs", 2), "Build Logs (Duplicate 2)");
     EXPECT_EQ(duplicateWindowName("Build Logs (Duplicate 1)", 1),
-              "Build Logs (Duplicate 1) (Duplicate 1)");
+        "Build Logs (Duplicate 1) (Duplicate 1)");
     EXPECT_EQ(duplicateWindowName("", 10), " (Duplicate 10)");
 }
 

@@ -19,16 +19,20 @@ using namespace std::chrono;
 
 const IsoDate::TimePoint saveTime{sys_days{2026y / 12 / 18} + 12h};
 
-IsoDate::TimePoint day(int d) { return IsoDate::TimePoint{sys_days{2026y / 11 / d}}; }
+IsoDate::TimePoint day(int d)
+{
+    return IsoDate::TimePoint{sys_days{2026y / 11 / d}};
+}
 
 // IDs whose text sorts in the order they are made, so listing order is known.
 QUuid orderedID(int n)
 {
-    return QUuid::fromString(QStringLiteral("%1-0000-4000-8000-000000000000").arg(n, 8, 10, QChar('0')));
+    return QUuid::fromString(
+        QStringLiteral("%1-0000-4000-8000-000000000000").arg(n, 8, 10, QChar('0')));
 }
 
 WindowState document(int n, const QString &name, bool saved = false, bool openAtQuit = true,
-                     IsoDate::TimePoint lastOpened = day(1))
+    IsoDate::TimePoint lastOpened = day(1))
 {
     WindowState s;
     s.id = orderedID(n);
@@ -55,7 +59,8 @@ protected:
     void SetUp() override
     {
         if (GetParam())
-            store = std::make_unique<WindowStateStore>(dir.filePath("sessions"), [] { return saveTime; });
+            store = std::make_unique<WindowStateStore>(
+                dir.filePath("sessions"), [] { return saveTime; });
         else
             store = std::make_unique<InMemoryWindowStateStore>([] { return saveTime; });
     }
@@ -112,7 +117,8 @@ TEST_P(StoreQueries, OpenAtQuitAndListingOrder)
     add(document(4, "D", true, true));
     EXPECT_EQ(namesOf(store->loadAll()), QStringList({"A", "B", "C", "D"}));
     EXPECT_EQ(namesOf(store->windowsOpenAtQuit()), QStringList({"A", "C", "D"}));
-    EXPECT_EQ(store->storedWindowIDs(), QList<QUuid>({orderedID(1), orderedID(2), orderedID(3), orderedID(4)}));
+    EXPECT_EQ(store->storedWindowIDs(),
+        QList<QUuid>({orderedID(1), orderedID(2), orderedID(3), orderedID(4)}));
 }
 
 TEST_P(StoreQueries, RecentSavedLayouts)
@@ -123,8 +129,8 @@ TEST_P(StoreQueries, RecentSavedLayouts)
     add(document(13, "tie 13", true, false, day(12)));
 
     const auto recent = store->recentSavedLayouts(10);
-    EXPECT_EQ(namesOf(recent), QStringList({"S12", "tie 13", "S11", "S10", "S9", "S8", "S7", "S6",
-                                            "S5", "S4"}));
+    EXPECT_EQ(namesOf(recent),
+        QStringList({"S12", "tie 13", "S11", "S10", "S9", "S8", "S7", "S6", "S5", "S4"}));
     EXPECT_TRUE(store->recentSavedLayouts(0).isEmpty());
     EXPECT_EQ(store->recentSavedLayouts(100).size(), 13);
 }
@@ -136,7 +142,8 @@ TEST_P(StoreQueries, SavedLayoutsByNameIgnoresLetterCase)
     add(document(3, "BETA", true));
     add(document(4, "alpha", true));
     add(document(5, "aardvark", false));
-    EXPECT_EQ(namesOf(store->savedLayoutsByName()), QStringList({"Alpha", "alpha", "beta", "BETA"}));
+    EXPECT_EQ(
+        namesOf(store->savedLayoutsByName()), QStringList({"Alpha", "alpha", "beta", "BETA"}));
 }
 
 TEST_P(StoreQueries, NameAllocation)
@@ -156,10 +163,10 @@ TEST_P(StoreQueries, NameAllocation)
     EXPECT_EQ(store->nextSavedLayoutName(3), "Saved Window 3");
     EXPECT_EQ(store->duplicateName("Logs"), "Logs (Duplicate 2)");
     EXPECT_EQ(store->duplicateName("Logs", orderedID(6)), "Logs (Duplicate 1)");
-    EXPECT_EQ(store->windowNames(), QSet<QString>({"Untitled Window 1", "Untitled Window 3",
-                                                   "Logs (Duplicate 1)"}));
+    EXPECT_EQ(store->windowNames(),
+        QSet<QString>({"Untitled Window 1", "Untitled Window 3", "Logs (Duplicate 1)"}));
     EXPECT_EQ(store->savedLayoutNames(orderedID(4)),
-              QSet<QString>({"Untitled Window 2", "Saved Window 2", "Logs (Duplicate 2)"}));
+        QSet<QString>({"Untitled Window 2", "Saved Window 2", "Logs (Duplicate 2)"}));
     EXPECT_FALSE(store->windowNames().contains("untitled window 1"));
 }
 
@@ -180,9 +187,9 @@ TEST_P(StoreQueries, LegacyUntitledNamesAreRenamed)
     add(document(4, "New window x"));
     add(document(5, "Untitled Window 7"));
     store->renameLegacyUntitledWindows();
-    EXPECT_EQ(namesOf(store->loadAll()), QStringList({"Untitled Window 7", "New window 0",
-                                                      "New window 4", "New window x",
-                                                      "Untitled Window 7"}));
+    EXPECT_EQ(namesOf(store->loadAll()),
+        QStringList({"Untitled Window 7", "New window 0", "New window 4", "New window x",
+            "Untitled Window 7"}));
 }
 
 TEST_P(StoreQueries, CleanUpsNeverReachTheFileOfTheIDInsideACopiedDocument)
@@ -198,13 +205,16 @@ TEST_P(StoreQueries, CleanUpsNeverReachTheFileOfTheIDInsideACopiedDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, StoreQueries, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "Files" : "Memory"; });
+    [](const auto &info) { return info.param ? "Files" : "Memory"; });
 
 class WindowStateStoreFiles : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString folder() const { return dir.filePath("sessions"); }
-    QString fileOf(const QUuid &id) const { return QDir(folder()).filePath(DocumentFolder::fileName(id)); }
+    QString fileOf(const QUuid &id) const
+    {
+        return QDir(folder()).filePath(DocumentFolder::fileName(id));
+    }
     void write(const QString &path, const QByteArray &bytes) const
     {
         QFile file(path);
@@ -220,7 +230,8 @@ TEST_F(WindowStateStoreFiles, WritesTheDocumentFileFormat)
     QFile file(fileOf(orderedID(1)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.contains("\n    \"basePredicate\": \"FALSEPREDICATE\",\n")) << "pretty-printed";
+    EXPECT_TRUE(bytes.contains("\n    \"basePredicate\": \"FALSEPREDICATE\",\n"))
+        << "pretty-printed";
     EXPECT_TRUE(bytes.contains("\"updatedAt\": \"2026-12-18T12:00:00Z\""));
     EXPECT_TRUE(bytes.contains("\"id\": \"00000001-0000-4000-8000-000000000000\""));
     EXPECT_LT(bytes.indexOf("\"baseFieldConfig\""), bytes.indexOf("\"createdAt\""));
@@ -238,7 +249,8 @@ TEST_F(WindowStateStoreFiles, CorruptFilesAreSkippedReportedAndNeverPurged)
     const QUuid fifoID = orderedID(4);
     const QUuid hugeID = orderedID(5);
     write(fileOf(brokenID), "{ not json");
-    write(fileOf(wrongTypeID), R"({"id": "00000003-0000-4000-8000-000000000000", "createdAt": "2026-11-01T00:00:00Z",
+    write(fileOf(wrongTypeID),
+        R"({"id": "00000003-0000-4000-8000-000000000000", "createdAt": "2026-11-01T00:00:00Z",
                                    "updatedAt": "2026-11-01T00:00:00Z", "wasOpenAtQuit": false, "isPaused": "true"})");
     FifoTrap fifo(fileOf(fifoID));
     ASSERT_TRUE(fifo.made());
@@ -252,7 +264,8 @@ TEST_F(WindowStateStoreFiles, CorruptFilesAreSkippedReportedAndNeverPurged)
     EXPECT_EQ(failures[0].filePath, fileOf(brokenID));
     EXPECT_TRUE(failures[1].reason.contains("isPaused")) << failures[1].reason.toStdString();
     EXPECT_EQ(failures[2].filePath, fileOf(fifoID));
-    EXPECT_TRUE(failures[2].reason.contains("not a regular file")) << failures[2].reason.toStdString();
+    EXPECT_TRUE(failures[2].reason.contains("not a regular file"))
+        << failures[2].reason.toStdString();
     EXPECT_TRUE(failures[3].reason.contains("larger than")) << failures[3].reason.toStdString();
     for (const QUuid &id : {brokenID, fifoID, hugeID})
         EXPECT_FALSE(store.load(id).has_value()) << id.toString().toStdString();
@@ -302,7 +315,8 @@ TEST_F(WindowStateStoreFiles, DefaultFolderCopiesTheOlderFolderWhileEmpty)
     ASSERT_TRUE(store->remove(orderedID(1)).has_value());
     ASSERT_TRUE(store->save(document(2, "mine")).has_value());
     auto again = WindowStateStore::inApplicationSupport(root);
-    EXPECT_EQ(namesOf(again->loadAll()), QStringList({"mine"})) << "no copy once a document is there";
+    EXPECT_EQ(namesOf(again->loadAll()), QStringList({"mine"}))
+        << "no copy once a document is there";
 
     auto nowhere = WindowStateStore::inApplicationSupport(std::nullopt);
     EXPECT_TRUE(nowhere->loadAll().isEmpty());

@@ -13,15 +13,18 @@ namespace {
 
 using namespace std::chrono;
 
-const QByteArray minimalKeys =
-    R"("id": "0a1b2c3d-0000-4000-8000-00000000000a", "createdAt": "2026-12-01T08:00:00Z", "updatedAt": "2026-12-02T09:30:15Z")";
+const QByteArray minimalKeys
+    = R"("id": "0a1b2c3d-0000-4000-8000-00000000000a", "createdAt": "2026-12-01T08:00:00Z", "updatedAt": "2026-12-02T09:30:15Z")";
 
 QByteArray documentWith(const QByteArray &extra)
 {
     return "{" + minimalKeys + (extra.isEmpty() ? QByteArray() : ", " + extra) + "}";
 }
 
-IsoDate::TimePoint at(sys_days day, seconds time) { return IsoDate::TimePoint{day + time}; }
+IsoDate::TimePoint at(sys_days day, seconds time)
+{
+    return IsoDate::TimePoint{day + time};
+}
 
 QByteArray fixture(const char *name)
 {
@@ -47,7 +50,7 @@ TEST(WindowStateDecoding, OnlyTheRequiredKeysGiveTheDefaults)
     EXPECT_EQ(s.name, "Untitled Window 1");
     EXPECT_EQ(s.logSource, SessionLogSource::host);
     EXPECT_FALSE(s.logArchivePath || s.simulatorDeviceID || s.simulatorDeviceName
-                 || s.simulatorRuntime || s.windowFrame);
+        || s.simulatorRuntime || s.windowFrame);
     EXPECT_EQ(s.baseFieldConfig, FieldConfig::empty());
     EXPECT_EQ(s.basePredicate, "FALSEPREDICATE");
     EXPECT_FALSE(s.baseUsesGlobalLogStream);
@@ -169,9 +172,9 @@ TEST(WindowStateDecoding, BasePredicateIsDerivedFromTheBaseFilterNotRead)
         {FieldConfig::empty(), "FALSEPREDICATE"},
     };
     for (const auto &[config, expected] : cases) {
-        const QByteArray document = documentWith(
-            R"("basePredicate": "TRUEPREDICATE", "baseFieldConfig": )"
-            + QJsonDocument(config.toJson()).toJson(QJsonDocument::Compact));
+        const QByteArray document
+            = documentWith(R"("basePredicate": "TRUEPREDICATE", "baseFieldConfig": )"
+                + QJsonDocument(config.toJson()).toJson(QJsonDocument::Compact));
         const auto decoded = WindowState::decode(document);
         ASSERT_TRUE(decoded.has_value()) << decoded.error().toStdString();
         EXPECT_EQ(decoded->basePredicate, expected);
@@ -180,7 +183,8 @@ TEST(WindowStateDecoding, BasePredicateIsDerivedFromTheBaseFilterNotRead)
         R"("basePredicate": "TRUEPREDICATE", "baseFieldConfig": {"subsystem": "com.example.radio"})"));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_NE(decoded->basePredicate, "TRUEPREDICATE");
-    EXPECT_TRUE(decoded->basePredicate.contains("com.example.radio")) << decoded->basePredicate.toStdString();
+    EXPECT_TRUE(decoded->basePredicate.contains("com.example.radio"))
+        << decoded->basePredicate.toStdString();
 }
 
 WindowState sampleDocument()
@@ -207,8 +211,8 @@ TEST(WindowStateDecoding, ALaneThatRepeatsAnEarlierLanesIDGetsAFreshOne)
 {
     const char *shared = "11111111-0000-4000-8000-000000000001";
     const char *other = "22222222-0000-4000-8000-000000000002";
-    const auto decoded = WindowState::decode(documentWith(
-        R"("lanes": [)" + laneWithID("first", shared) + ", " + laneWithID("copy", shared) + ", "
+    const auto decoded = WindowState::decode(documentWith(R"("lanes": [)"
+        + laneWithID("first", shared) + ", " + laneWithID("copy", shared) + ", "
         + laneWithID("other", other) + ", " + laneWithID("second copy", shared) + "]"));
     ASSERT_TRUE(decoded.has_value()) << decoded.error().toStdString();
     const QList<LaneModel> &lanes = decoded->lanes;
@@ -232,7 +236,7 @@ TEST(WindowStateEncoding, KeysOfANewerFormatSurviveALoadAndSave)
         R"("formatVersion": 9, "futureSetting": {"columns": [1, "two", null]}, "hint": "x", )"
         R"("lanes": [)"
         + laneWithID("first", "11111111-0000-4000-8000-000000000001",
-                     R"("glyph": "star", "pinnedRows": [3, 4])")
+            R"("glyph": "star", "pinnedRows": [3, 4])")
         + "]");
     const auto decoded = WindowState::decode(bytes);
     ASSERT_TRUE(decoded.has_value()) << decoded.error().toStdString();
@@ -262,7 +266,7 @@ TEST(WindowStateEncoding, RoundTripsWithDatesCutToWholeSeconds)
     ASSERT_TRUE(bytes.has_value());
     const QJsonObject object = QJsonDocument::fromJson(*bytes).object();
     for (const char *absent : {"logArchivePath", "simulatorDeviceID", "simulatorDeviceName",
-                               "simulatorRuntime", "windowFrame"})
+             "simulatorRuntime", "windowFrame"})
         EXPECT_FALSE(object.contains(QLatin1String(absent))) << absent;
     EXPECT_EQ(object.value("id").toString(), "5D0C9B2E-3F41-4A7E-9C21-6B8E0F1D2A3C");
     EXPECT_EQ(object.value("createdAt").toString(), "2026-12-01T08:00:00Z");

@@ -23,12 +23,12 @@ QByteArray archiveLine(const ArchiveEntry &entry)
 {
     const qint64 micros = entry.time.time_since_epoch().count();
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(micros / 1000, QTimeZone::utc());
-    return R"({"timestamp":")" + utc.toString("yyyy-MM-dd HH:mm:ss").toLatin1() + '.' +
-           QByteArray::number(micros % 1000000).rightJustified(6, '0') +
-           R"(Z","messageType":")" + entry.messageType + R"(","eventMessage":")" + entry.message +
-           '"' + textField("processImagePath", entry.processImagePath) +
-           textField("subsystem", entry.subsystem) + textField("category", entry.category) +
-           R"(,"traceID":")" + traceText(entry.trace) + R"(","machTimestamp":1})" + '\n';
+    return R"({"timestamp":")" + utc.toString("yyyy-MM-dd HH:mm:ss").toLatin1() + '.'
+        + QByteArray::number(micros % 1000000).rightJustified(6, '0') + R"(Z","messageType":")"
+        + entry.messageType + R"(","eventMessage":")" + entry.message + '"'
+        + textField("processImagePath", entry.processImagePath)
+        + textField("subsystem", entry.subsystem) + textField("category", entry.category)
+        + R"(,"traceID":")" + traceText(entry.trace) + R"(","machTimestamp":1})" + '\n';
 }
 
 QByteArray archiveLine(LogArchiveTime time, qint64 trace, const QByteArray &message)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/SessionHarness.h"
 #include "support/FakeArchiveReader.h"
+#include "support/SessionHarness.h"
 
 #include <QDir>
 #include <QTemporaryDir>

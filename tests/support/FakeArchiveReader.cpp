@@ -8,7 +8,8 @@ namespace {
 class FakeReadTask final : public LogArchiveReadTask {
 public:
     FakeReadTask(std::weak_ptr<FakeArchiveReader *> reader, qsizetype index)
-        : reader(std::move(reader)), index(index)
+        : reader(std::move(reader))
+        , index(index)
     {
     }
     void cancel() override
@@ -27,9 +28,7 @@ public:
 } // namespace
 
 std::shared_ptr<LogArchiveReadTask> FakeArchiveReader::readEvents(const QString &archivePath,
-                                                                  const LogArchiveQuery &query,
-                                                                  QObject *context,
-                                                                  Completion completion)
+    const LogArchiveQuery &query, QObject *context, Completion completion)
 {
     reads.append({archivePath, query, false, false});
     pending.append({context, context != nullptr, std::move(completion)});

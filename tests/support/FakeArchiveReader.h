@@ -19,8 +19,7 @@ public:
     };
 
     std::shared_ptr<LogArchiveReadTask> readEvents(const QString &archivePath,
-                                                   const LogArchiveQuery &query, QObject *context,
-                                                   Completion completion) override;
+        const LogArchiveQuery &query, QObject *context, Completion completion) override;
 
     // Answers the read at `index` (in the order of the calls).
     void answer(qsizetype index, const LogArchivePageResult &result);

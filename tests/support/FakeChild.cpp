@@ -41,8 +41,14 @@ Script &Script::add(const char *command, const QByteArray &argument)
     return *this;
 }
 
-Script &Script::out(const QByteArray &bytes) { return add("out", escaped(bytes)); }
-Script &Script::err(const QByteArray &bytes) { return add("err", escaped(bytes)); }
+Script &Script::out(const QByteArray &bytes)
+{
+    return add("out", escaped(bytes));
+}
+Script &Script::err(const QByteArray &bytes)
+{
+    return add("err", escaped(bytes));
+}
 Script &Script::repeat(long count, const QByteArray &bytes)
 {
     return add("repeat", QByteArray::number(qint64(count)) + ' ' + escaped(bytes));
@@ -51,11 +57,26 @@ Script &Script::repeatErr(long count, const QByteArray &bytes)
 {
     return add("repeat-err", QByteArray::number(qint64(count)) + ' ' + escaped(bytes));
 }
-Script &Script::pause(int milliseconds) { return add("pause", QByteArray::number(milliseconds)); }
-Script &Script::ignoreTerm() { return add("ignore-term", {}); }
-Script &Script::hang() { return add("hang", {}); }
-Script &Script::exitWith(int status) { return add("exit", QByteArray::number(status)); }
-Script &Script::dieBySignal(int number) { return add("signal", QByteArray::number(number)); }
+Script &Script::pause(int milliseconds)
+{
+    return add("pause", QByteArray::number(milliseconds));
+}
+Script &Script::ignoreTerm()
+{
+    return add("ignore-term", {});
+}
+Script &Script::hang()
+{
+    return add("hang", {});
+}
+Script &Script::exitWith(int status)
+{
+    return add("exit", QByteArray::number(status));
+}
+Script &Script::dieBySignal(int number)
+{
+    return add("signal", QByteArray::number(number));
+}
 
 void install(const Script &script, const QString &recordPath)
 {

@@ -1,14 +1,14 @@
 #include "support/FakeLogStreamer.h"
 
-std::unique_ptr<LogLineStream> FakeLogStreamer::hostStream(LogStreamLevel level,
-                                                           const std::optional<QString> &predicate)
+std::unique_ptr<LogLineStream> FakeLogStreamer::hostStream(
+    LogStreamLevel level, const std::optional<QString> &predicate)
 {
     hostCalls.append({level, predicate});
     return begin();
 }
 
-std::unique_ptr<LogLineStream> FakeLogStreamer::processStream(const QString &executable,
-                                                              const QStringList &arguments)
+std::unique_ptr<LogLineStream> FakeLogStreamer::processStream(
+    const QString &executable, const QStringList &arguments)
 {
     processCalls.append({executable, arguments});
     return begin();

@@ -28,10 +28,10 @@ public:
         }
     };
 
-    std::unique_ptr<LogLineStream> hostStream(LogStreamLevel level,
-                                              const std::optional<QString> &predicate) override;
-    std::unique_ptr<LogLineStream> processStream(const QString &executable,
-                                                 const QStringList &arguments) override;
+    std::unique_ptr<LogLineStream> hostStream(
+        LogStreamLevel level, const std::optional<QString> &predicate) override;
+    std::unique_ptr<LogLineStream> processStream(
+        const QString &executable, const QStringList &arguments) override;
     void stop() override;
     void setTerminationHandler(TerminationHandler handler) override
     {
@@ -63,6 +63,6 @@ private:
     TerminationHandler installedHandler;
     int stops = 0;
     // Shared with the streams' termination callbacks, which may outlive the fake.
-    std::shared_ptr<std::shared_ptr<LogLineSink>> running =
-        std::make_shared<std::shared_ptr<LogLineSink>>();
+    std::shared_ptr<std::shared_ptr<LogLineSink>> running
+        = std::make_shared<std::shared_ptr<LogLineSink>>();
 };

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-void FakeSimulatorLister::bootedSimulators(QObject *context,
-                                           std::function<void(const SimulatorListResult &)> completion)
+void FakeSimulatorLister::bootedSimulators(
+    QObject *context, std::function<void(const SimulatorListResult &)> completion)
 {
     ++callCount;
     Waiting call{context, context != nullptr, std::move(completion)};

@@ -10,8 +10,8 @@
 // `answerAtOnce` is set.
 class FakeSimulatorLister final : public SimulatorListing {
 public:
-    void bootedSimulators(QObject *context,
-                          std::function<void(const SimulatorListResult &)> completion) override;
+    void bootedSimulators(
+        QObject *context, std::function<void(const SimulatorListResult &)> completion) override;
 
     // Answers every waiting listing.
     void answerAll(const SimulatorListResult &result);

@@ -7,7 +7,10 @@
 // An updater that does nothing by itself: tests count its calls and make it report choices.
 class FakeUpdater final : public Updater {
 public:
-    explicit FakeUpdater(UpdaterDelegate &delegate) : delegate(delegate) {}
+    explicit FakeUpdater(UpdaterDelegate &delegate)
+        : delegate(delegate)
+    {
+    }
 
     void start() override { ++startCount; }
     void checkForUpdates() override { ++checkCount; }

@@ -13,7 +13,10 @@
 // while it writes.
 class InMemoryWindowStateStore final : public WindowStateStoreProtocol {
 public:
-    explicit InMemoryWindowStateStore(Clock clock = IsoDate::now) : clock(std::move(clock)) {}
+    explicit InMemoryWindowStateStore(Clock clock = IsoDate::now)
+        : clock(std::move(clock))
+    {
+    }
 
     // Puts a document in as it is, without touching its update date; `fileID` stands for the
     // name of the file it would be read from (the document's own ID unless given).

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-Scheduler::TaskID ManualScheduler::schedule(Duration delay, QObject *context,
-                                            std::function<void()> task)
+Scheduler::TaskID ManualScheduler::schedule(
+    Duration delay, QObject *context, std::function<void()> task)
 {
     const TaskID id = nextID++;
     pending.push_back({id, current + std::max(delay, Duration::zero()), QPointer<QObject>(context),
-                       context != nullptr, std::move(task)});
+        context != nullptr, std::move(task)});
     return id;
 }
 
@@ -21,7 +21,7 @@ std::optional<Scheduler::Duration> ManualScheduler::nextDelay() const
     if (pending.empty())
         return std::nullopt;
     auto earliest = std::min_element(pending.begin(), pending.end(),
-                                     [](const Pending &a, const Pending &b) { return a.due < b.due; });
+        [](const Pending &a, const Pending &b) { return a.due < b.due; });
     return earliest->due - current;
 }
 
@@ -31,8 +31,9 @@ void ManualScheduler::advance(Duration by)
     for (;;) {
         auto next = pending.end();
         for (auto it = pending.begin(); it != pending.end(); ++it) {
-            if (it->due <= target && (next == pending.end() || it->due < next->due
-                                      || (it->due == next->due && it->id < next->id)))
+            if (it->due <= target
+                && (next == pending.end() || it->due < next->due
+                    || (it->due == next->due && it->id < next->id)))
                 next = it;
         }
         if (next == pending.end())

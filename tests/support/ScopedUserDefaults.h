@@ -20,7 +20,10 @@ public:
     ScopedUserDefaults &operator=(const ScopedUserDefaults &) = delete;
 
     UserDefaults &store() { return *defaults; }
-    void set(const QString &key, DefaultsValue value) { (void)defaults->set(key, std::move(value)); }
+    void set(const QString &key, DefaultsValue value)
+    {
+        (void)defaults->set(key, std::move(value));
+    }
     void remove(const QString &key) { (void)defaults->remove(key); }
 
 private:

@@ -98,8 +98,8 @@ inline FieldConfig baseFilter(BaseFilter kind)
     return config;
 }
 
-inline WindowState makeDocument(SessionLogSource source, BaseFilter base,
-                                QList<LaneModel> lanes = {allLane()})
+inline WindowState makeDocument(
+    SessionLogSource source, BaseFilter base, QList<LaneModel> lanes = {allLane()})
 {
     WindowState state;
     state.formatVersion = 5;
@@ -120,8 +120,9 @@ inline WindowState liveDocument(QList<LaneModel> lanes = {allLane()})
     return makeDocument(SessionLogSource::host, BaseFilter::Narrowing, std::move(lanes));
 }
 
-inline LogEventPtr entry(const QString &id, const QString &subsystem = QStringLiteral("com.example"),
-                         const QString &message = QStringLiteral("hello"))
+inline LogEventPtr entry(const QString &id,
+    const QString &subsystem = QStringLiteral("com.example"),
+    const QString &message = QStringLiteral("hello"))
 {
     LogEvent event;
     event.id = id;
@@ -135,18 +136,18 @@ inline LogEventPtr entry(const QString &id, const QString &subsystem = QStringLi
 
 // Of the `laneChanged` signals a spy recorded, how many name `what` (for `lane` only, if given).
 inline qsizetype laneChanges(const QSignalSpy &spy, WindowViewModel::LaneChange what,
-                             const std::optional<QUuid> &lane = std::nullopt)
+    const std::optional<QUuid> &lane = std::nullopt)
 {
     return std::count_if(spy.cbegin(), spy.cend(), [&](const QList<QVariant> &signal) {
         return signal.at(1).value<WindowViewModel::LaneChanges>().testFlag(what)
-               && (!lane || signal.at(0).value<QUuid>() == *lane);
+            && (!lane || signal.at(0).value<QUuid>() == *lane);
     });
 }
 
 // Of the `laneRowsChanged` signals a spy recorded, the lanes and deltas of those that are (or,
 // with `resets` false, are not) resets.
-inline QList<std::pair<QUuid, WindowViewModel::RowsDelta>> rowsChanges(const QSignalSpy &spy,
-                                                                        bool resets)
+inline QList<std::pair<QUuid, WindowViewModel::RowsDelta>> rowsChanges(
+    const QSignalSpy &spy, bool resets)
 {
     QList<std::pair<QUuid, WindowViewModel::RowsDelta>> found;
     for (const QList<QVariant> &signal : spy) {

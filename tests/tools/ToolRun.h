@@ -7,13 +7,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <utility>
 #include <vector>
@@ -30,8 +30,7 @@ inline QString fixture(const char *name)
     return QStringLiteral(QUILLMERE_FIXTURES_DIR "/tools/") + QLatin1String(name);
 }
 
-struct ToolResult
-{
+struct ToolResult {
     int exitCode = -1;
     bool crashed = false; // ended by a signal; exitCode then holds the signal number
     QByteArray out;
@@ -64,10 +63,10 @@ using EnvChanges = std::vector<std::pair<QString, QString>>;
 inline QProcessEnvironment environmentWith(const EnvChanges &changes)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {QStringLiteral("QUILLMERE_LOG_FEED"),
-                                QStringLiteral("QUILLMERE_LOG_JOURNAL_DIR"),
-                                QStringLiteral("QUILLMERE_LOG_JOURNAL_NAMESPACE"),
-                                QStringLiteral("QUILLMERE_SIM_DEVICE_UDID")})
+    for (const QString &name :
+        {QStringLiteral("QUILLMERE_LOG_FEED"), QStringLiteral("QUILLMERE_LOG_JOURNAL_DIR"),
+            QStringLiteral("QUILLMERE_LOG_JOURNAL_NAMESPACE"),
+            QStringLiteral("QUILLMERE_SIM_DEVICE_UDID")})
         env.remove(name);
     for (const auto &[name, value] : changes) {
         if (value.isEmpty())
@@ -79,7 +78,7 @@ inline QProcessEnvironment environmentWith(const EnvChanges &changes)
 }
 
 inline ToolResult runTool(const QString &program, const QStringList &args,
-                          const EnvChanges &env = {}, int timeoutMs = 30000)
+    const EnvChanges &env = {}, int timeoutMs = 30000)
 {
     QProcess p;
     p.setProcessEnvironment(environmentWith(env));

@@ -67,7 +67,7 @@ std::expected<std::unique_ptr<ArchiveFile>, Failure> ArchiveFile::open(const std
     if (fd < 0)
         return std::unexpected(Failure{
             exitcode::noInput, "cannot read archive: " + path + ": " + std::strerror(errno)});
-    struct stat st { };
+    struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::unexpected(Failure{exitcode::noInput, "not a readable archive: " + path});
@@ -114,7 +114,7 @@ std::expected<void, Failure> ArchiveFile::ensureOpen()
     if (fd < 0)
         return std::unexpected(Failure{
             exitcode::noInput, "cannot read archive: " + filePath + ": " + std::strerror(errno)});
-    struct stat st { };
+    struct stat st{};
     if (::fstat(fd, &st) != 0 || identityOf(st).inode != opened.inode
         || identityOf(st).device != opened.device)
         return std::unexpected(changed("was replaced"));
@@ -123,7 +123,7 @@ std::expected<void, Failure> ArchiveFile::ensureOpen()
 
 std::optional<FileIdentity> ArchiveFile::currentIdentity()
 {
-    struct stat st { };
+    struct stat st{};
     if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::stat(filePath.c_str(), &st) != 0)
         return std::nullopt;
     return identityOf(st);
@@ -206,12 +206,12 @@ std::expected<std::string_view, Failure> ArchiveFile::bytes(
     return std::string_view(buffer.data() + (offset - bufferOffset), available);
 }
 
-std::expected<std::string_view, Failure> ArchiveFile::ahead(std::uint64_t offset,
-                                                            std::size_t atMost)
+std::expected<std::string_view, Failure> ArchiveFile::ahead(
+    std::uint64_t offset, std::size_t atMost)
 {
     const bool held = fd >= 0 && offset >= bufferOffset && offset < bufferOffset + buffered;
-    const std::size_t available =
-        held ? static_cast<std::size_t>(bufferOffset + buffered - offset) : 0;
+    const std::size_t available
+        = held ? static_cast<std::size_t>(bufferOffset + buffered - offset) : 0;
     const std::size_t wanted = static_cast<std::size_t>(
         std::min<std::uint64_t>({atMost, opened.size - offset, chunk / 4}));
     if (available < wanted)

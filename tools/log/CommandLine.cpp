@@ -28,14 +28,12 @@ std::expected<Command, std::string> parseCommandLine(const std::vector<std::stri
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &option = args[i];
         const bool valued = option == "--style" || option == "--level" || option == "--predicate"
-                            || option == "--archive" || option == "--output"
-                            || option == "--start" || option == "--end" || option == "--last";
-        const bool allowed =
-            (option == "--style" && !collect) || (option == "--level" && stream)
+            || option == "--archive" || option == "--output" || option == "--start"
+            || option == "--end" || option == "--last";
+        const bool allowed = (option == "--style" && !collect) || (option == "--level" && stream)
             || option == "--predicate" || (option == "--archive" && show)
-            || (option == "--output" && collect) || ((option == "--start" || option == "--end"
-                                                      || option == "--last")
-                                                     && !stream)
+            || (option == "--output" && collect)
+            || ((option == "--start" || option == "--end" || option == "--last") && !stream)
             || ((option == "--info" || option == "--debug") && !stream)
             || (option == "--source" && !collect);
         if (!allowed)
@@ -63,8 +61,8 @@ std::expected<Command, std::string> parseCommandLine(const std::vector<std::stri
             else if (value == "debug")
                 command.levels = {.info = true, .debug = true};
             else
-                return std::unexpected("invalid level: " + value
-                                       + " (expected default, info or debug)");
+                return std::unexpected(
+                    "invalid level: " + value + " (expected default, info or debug)");
         } else if (option == "--predicate") {
             command.predicates.push_back(value);
         } else if (option == "--archive") {
@@ -88,22 +86,22 @@ std::expected<Command, std::string> parseCommandLine(const std::vector<std::stri
     if (start) {
         const auto seconds = parseBoundSeconds(*start, AmbiguousPick::earlier);
         if (!seconds)
-            return std::unexpected("invalid --start time: " + *start
-                                   + " (expected yyyy-MM-dd HH:mm:ss)");
+            return std::unexpected(
+                "invalid --start time: " + *start + " (expected yyyy-MM-dd HH:mm:ss)");
         command.bounds.startMicros = *seconds * 1'000'000;
     }
     if (end) {
         const auto seconds = parseBoundSeconds(*end, AmbiguousPick::later);
         if (!seconds)
-            return std::unexpected("invalid --end time: " + *end
-                                   + " (expected yyyy-MM-dd HH:mm:ss)");
+            return std::unexpected(
+                "invalid --end time: " + *end + " (expected yyyy-MM-dd HH:mm:ss)");
         command.bounds.endMicros = (*seconds + 1) * 1'000'000;
     }
     if (last) {
         const auto micros = parseLastDuration(*last);
         if (!micros)
-            return std::unexpected("invalid --last duration: " + *last
-                                   + " (expected a count and d, h or m)");
+            return std::unexpected(
+                "invalid --last duration: " + *last + " (expected a count and d, h or m)");
         command.bounds.lastMicros = *micros;
     }
     return command;

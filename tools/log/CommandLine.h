@@ -12,15 +12,13 @@ namespace quillmere::logtool {
 
 enum class Subcommand { stream, show, collect };
 
-struct TimeBounds
-{
+struct TimeBounds {
     std::optional<std::int64_t> startMicros; // inclusive
-    std::optional<std::int64_t> endMicros;   // exclusive: the whole named second is inside
-    std::optional<std::int64_t> lastMicros;  // measured back from the newest entry (or now)
+    std::optional<std::int64_t> endMicros; // exclusive: the whole named second is inside
+    std::optional<std::int64_t> lastMicros; // measured back from the newest entry (or now)
 };
 
-struct Command
-{
+struct Command {
     Subcommand subcommand = Subcommand::show;
     std::optional<std::string> archive;
     std::optional<std::string> output;

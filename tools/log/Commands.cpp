@@ -59,15 +59,15 @@ bool endsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::string &path,
-                                                                 const RecordFilter &filter)
+std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(
+    const std::string &path, const RecordFilter &filter)
 {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return std::unexpected(Failure{exitcode::noInput, "archive not found: " + path});
-        return std::unexpected(Failure{exitcode::noInput, "cannot read archive: " + path + ": "
-                                                              + std::strerror(errno)});
+        return std::unexpected(Failure{
+            exitcode::noInput, "cannot read archive: " + path + ": " + std::strerror(errno)});
     }
     if (S_ISREG(st.st_mode)) {
         if (isJournalFile(path)) {
@@ -80,8 +80,8 @@ std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::stri
         return std::unexpected(Failure{exitcode::noInput, "not a log archive: " + path});
     DIR *dir = ::opendir(path.c_str());
     if (!dir)
-        return std::unexpected(Failure{exitcode::noInput, "cannot read archive: " + path + ": "
-                                                              + std::strerror(errno)});
+        return std::unexpected(Failure{
+            exitcode::noInput, "cannot read archive: " + path + ": " + std::strerror(errno)});
     std::vector<std::string> journals;
     std::vector<std::string> ndjson;
     while (dirent *e = ::readdir(dir)) {
@@ -102,15 +102,15 @@ std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::stri
     std::sort(ndjson.begin(), ndjson.end());
     std::vector<std::unique_ptr<EntrySource>> sources;
     if (!journals.empty()) {
-        auto source =
-            openJournalSource({JournalLocation::Kind::files, {}, journals}, filter.journalMatches());
+        auto source = openJournalSource(
+            {JournalLocation::Kind::files, {}, journals}, filter.journalMatches());
         if (!source)
             return source;
         sources.push_back(std::move(*source));
     }
     // The folder's own path without links, once for all its files.
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                           &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(path.c_str(), nullptr), &std::free);
     for (const auto &file : ndjson) {
         std::optional<std::string> absolute;
         if (real)
@@ -126,14 +126,13 @@ std::expected<std::unique_ptr<EntrySource>, Failure> openArchive(const std::stri
     return mergeSources(std::move(sources));
 }
 
-struct Window
-{
+struct Window {
     std::optional<std::int64_t> start;
     std::optional<std::int64_t> end;
 };
 
-std::expected<Window, Failure> resolveBounds(const TimeBounds &bounds, EntrySource &source,
-                                             bool fromArchive)
+std::expected<Window, Failure> resolveBounds(
+    const TimeBounds &bounds, EntrySource &source, bool fromArchive)
 {
     Window window{bounds.startMicros, bounds.endMicros};
     if (bounds.lastMicros) {
@@ -147,7 +146,7 @@ std::expected<Window, Failure> resolveBounds(const TimeBounds &bounds, EntrySour
             newest = **n;
         } else {
             newest = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
+                std::chrono::system_clock::now().time_since_epoch())
                          .count();
         }
         const std::int64_t from = newest - *bounds.lastMicros;
@@ -215,9 +214,8 @@ std::expected<std::pair<int, std::string>, Failure> createTemporaryNextTo(const 
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", random());
         std::string name = path + ".partial" + suffix;
-        const int fd = ::open(name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                              0644);
+        const int fd = ::open(
+            name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd >= 0)
             return std::pair{fd, std::move(name)};
         if (errno != EEXIST)
@@ -246,8 +244,8 @@ std::expected<void, Failure> checkReplaceable(const std::string &path)
 
 // Puts what `write` writes to a descriptor at `path` in one step: written to a new file beside
 // it, synced, then renamed over it (see checkReplaceable for what is refused).
-std::expected<void, Failure> replaceFile(const std::string &path,
-                                         const std::function<bool(int fd)> &write)
+std::expected<void, Failure> replaceFile(
+    const std::string &path, const std::function<bool(int fd)> &write)
 {
     const auto failure = [&path](const std::string &reason) {
         return std::unexpected(Failure{exitcode::ioError, "cannot write " + path + ": " + reason});
@@ -285,8 +283,8 @@ int runShow(const Command &command)
     if (!filter)
         return report(exitcode::usage, "invalid predicate: " + filter.error());
     auto source = command.archive
-                      ? openArchive(*command.archive, *filter)
-                      : openJournalSource(journalFromEnvironment(), filter->journalMatches());
+        ? openArchive(*command.archive, *filter)
+        : openJournalSource(journalFromEnvironment(), filter->journalMatches());
     if (!source)
         return reportFailure(source.error());
     auto window = resolveBounds(command.bounds, **source, command.archive.has_value());
@@ -329,8 +327,8 @@ int runCollect(const Command &command)
     });
     if (status != exitcode::success)
         return status;
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(
+        lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const auto written = replaceFile(*command.output, [&lines](int fd) {
         std::string chunk = "{\"format\":\"ndjson-logarchive\",\"version\":1}\n";
         for (const auto &entry : lines) {
@@ -356,7 +354,7 @@ int deviceGone(const DeviceWatch &watch)
 }
 
 int streamFeed(const std::string &path, const RecordFilter &filter, RecordSerializer &serializer,
-               std::optional<DeviceWatch> &device)
+    std::optional<DeviceWatch> &device)
 {
     const bool replay = environment("QUILLMERE_LOG_FEED_REPLAY") == "1";
     const double rate = std::atof(environment("QUILLMERE_LOG_FEED_RATE").c_str());
@@ -395,8 +393,8 @@ int streamFeed(const std::string &path, const RecordFilter &filter, RecordSerial
 
 constexpr std::uint64_t journalPollMicros = 20'000;
 
-int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
-                  std::optional<DeviceWatch> &device)
+int streamJournal(
+    const RecordFilter &filter, RecordSerializer &serializer, std::optional<DeviceWatch> &device)
 {
     auto journal = Journal::open(journalFromEnvironment());
     if (!journal)
@@ -421,8 +419,9 @@ int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
             return out.flush(), deviceGone(*device);
         r = sd_journal_next(j);
         if (r < 0)
-            return out.flush(), report(exitcode::ioError,
-                                       std::string("journal read failed: ") + std::strerror(-r));
+            return out.flush(),
+                   report(
+                       exitcode::ioError, std::string("journal read failed: ") + std::strerror(-r));
         if (r == 0) {
             out.flush();
             // journald announces appended entries to inotify watchers only every quarter of a
@@ -431,8 +430,8 @@ int streamJournal(const RecordFilter &filter, RecordSerializer &serializer,
             r = sd_journal_wait(j, journalPollMicros);
             // SD_JOURNAL_INVALIDATE (files added or rotated) needs nothing: reading goes on.
             if (r < 0)
-                return report(exitcode::ioError,
-                              std::string("journal read failed: ") + std::strerror(-r));
+                return report(
+                    exitcode::ioError, std::string("journal read failed: ") + std::strerror(-r));
             continue;
         }
         if (auto read = journal->read(record); !read)

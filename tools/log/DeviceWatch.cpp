@@ -30,8 +30,8 @@ bool DeviceWatch::stillBooted()
         booted = false; // the registry itself is gone
         return booted;
     }
-    const std::int64_t modified =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::int64_t modified
+        = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     if (modified == lastModified)
         return booted;
     lastModified = modified;

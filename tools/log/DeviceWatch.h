@@ -8,8 +8,7 @@
 namespace quillmere::logtool {
 
 // In a device's stream (spawned by the runner), notices the device leaving the "Booted" state.
-class DeviceWatch
-{
+class DeviceWatch {
 public:
     // From QUILLMERE_SIM_DEVICE_UDID and QUILLMERE_SIM_REGISTRY; nothing outside device mode.
     static std::optional<DeviceWatch> fromEnvironment();

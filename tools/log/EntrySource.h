@@ -21,8 +21,7 @@ inline constexpr int noInput = 66;
 inline constexpr int ioError = 74;
 } // namespace exitcode
 
-struct Failure
-{
+struct Failure {
     int status = exitcode::other;
     std::string message; // without the "log: " prefix
 };
@@ -30,16 +29,14 @@ struct Failure
 class RecordFilter;
 
 // The times a read covers: [start, end), either open.
-struct ReadWindow
-{
+struct ReadWindow {
     std::optional<std::int64_t> start;
     std::optional<std::int64_t> end;
     const RecordFilter *filter = nullptr;
 };
 
 // A reader of entries in `show` order: ascending (microsecond, ID).
-class EntrySource
-{
+class EntrySource {
 public:
     virtual ~EntrySource() = default;
     // Fills the next entry; false at the end.

@@ -12,8 +12,8 @@
 
 namespace quillmere::logtool {
 
-std::expected<FeedFollower, Failure> FeedFollower::open(const std::string &path, bool replay,
-                                                        double rate)
+std::expected<FeedFollower, Failure> FeedFollower::open(
+    const std::string &path, bool replay, double rate)
 {
     FeedFollower feed;
     feed.path = path;
@@ -35,8 +35,7 @@ std::expected<FeedFollower, Failure> FeedFollower::open(const std::string &path,
         off_t read = 0;
         while (read < at) {
             const ssize_t n = ::pread(feed.fd, chunk,
-                                      static_cast<std::size_t>(std::min<off_t>(sizeof chunk, at - read)),
-                                      read);
+                static_cast<std::size_t>(std::min<off_t>(sizeof chunk, at - read)), read);
             if (n <= 0)
                 break;
             for (ssize_t i = 0; i < n; ++i)
@@ -53,9 +52,14 @@ std::expected<FeedFollower, Failure> FeedFollower::open(const std::string &path,
 }
 
 FeedFollower::FeedFollower(FeedFollower &&o) noexcept
-    : path(std::move(o.path)), fd(std::exchange(o.fd, -1)),
-      inotifyFd(std::exchange(o.inotifyFd, -1)), lines(std::move(o.lines)),
-      lineNumber(o.lineNumber), rate(o.rate), paced(o.paced), paceStart(o.paceStart)
+    : path(std::move(o.path))
+    , fd(std::exchange(o.fd, -1))
+    , inotifyFd(std::exchange(o.inotifyFd, -1))
+    , lines(std::move(o.lines))
+    , lineNumber(o.lineNumber)
+    , rate(o.rate)
+    , paced(o.paced)
+    , paceStart(o.paceStart)
 {
 }
 
@@ -80,7 +84,7 @@ std::expected<FeedFollower::Got, Failure> FeedFollower::next(LogRecord &record)
             }
             if (kind == LineKind::malformed)
                 std::fprintf(stderr, "log: skipped feed line %llu: %s\n",
-                             static_cast<unsigned long long>(lineNumber), reason.c_str());
+                    static_cast<unsigned long long>(lineNumber), reason.c_str());
             continue;
         }
         char chunk[64 * 1024];
@@ -88,8 +92,8 @@ std::expected<FeedFollower::Got, Failure> FeedFollower::next(LogRecord &record)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(
-                Failure{exitcode::ioError, "feed read failed: " + std::string(std::strerror(errno))});
+            return std::unexpected(Failure{
+                exitcode::ioError, "feed read failed: " + std::string(std::strerror(errno))});
         }
         if (n == 0) {
             // A truncated feed starts over.
@@ -114,8 +118,7 @@ void FeedFollower::wait(std::chrono::milliseconds timeout)
     pollfd p{inotifyFd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) > 0) {
         char events[4096];
-        while (::read(inotifyFd, events, sizeof events) > 0) {
-        }
+        while (::read(inotifyFd, events, sizeof events) > 0) { }
     }
 }
 
@@ -123,8 +126,9 @@ std::chrono::steady_clock::duration FeedFollower::paceDelay() const
 {
     if (rate <= 0)
         return {};
-    const auto due = paceStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(paced / rate));
+    const auto due = paceStart
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(paced / rate));
     const auto now = std::chrono::steady_clock::now();
     return due > now ? due - now : std::chrono::steady_clock::duration{};
 }

@@ -11,11 +11,10 @@ namespace quillmere::logtool {
 
 // Follows an ndjson file like `tail -f`: from its end, or from its start when replaying,
 // optionally paced at a number of lines a second.
-class FeedFollower
-{
+class FeedFollower {
 public:
-    static std::expected<FeedFollower, Failure> open(const std::string &path, bool replay,
-                                                     double rate);
+    static std::expected<FeedFollower, Failure> open(
+        const std::string &path, bool replay, double rate);
     FeedFollower(FeedFollower &&other) noexcept;
     FeedFollower(const FeedFollower &) = delete;
     ~FeedFollower();

@@ -44,8 +44,7 @@ std::string bootUuidText(std::string_view hex)
 } // namespace
 
 std::uint64_t journalTraceHash(std::string_view bootId, std::uint64_t monotonic,
-                               std::uint64_t realtime, std::string_view message,
-                               std::string_view pid)
+    std::uint64_t realtime, std::string_view message, std::string_view pid)
 {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     auto feed = [&h](std::string_view bytes) {
@@ -94,12 +93,11 @@ std::expected<Journal, Failure> Journal::open(const JournalLocation &location)
     }
     }
     if (r < 0) {
-        const int status = location.kind == JournalLocation::Kind::local ? exitcode::ioError
-                                                                         : exitcode::noInput;
-        return std::unexpected(
-            Failure{status, std::string("cannot open journal") +
-                                (location.path.empty() ? "" : " " + location.path) + ": " +
-                                std::strerror(-r)});
+        const int status
+            = location.kind == JournalLocation::Kind::local ? exitcode::ioError : exitcode::noInput;
+        return std::unexpected(Failure{status,
+            std::string("cannot open journal") + (location.path.empty() ? "" : " " + location.path)
+                + ": " + std::strerror(-r)});
     }
     sd_journal_set_data_threshold(j, 0);
     return Journal(j);
@@ -153,10 +151,11 @@ std::expected<void, Failure> Journal::read(LogRecord &rec)
 
     // Field data may live in a buffer the next enumeration reuses (compressed fields), so
     // every value is copied; the scratch strings keep their capacity from entry to entry.
-    auto &[cmdline, comm, syslogId, unit, userUnit, logSubsystem, logCategory, pid, syslogPid,
-           tid, bootId] = scratch;
+    auto &[cmdline, comm, syslogId, unit, userUnit, logSubsystem, logCategory, pid, syslogPid, tid,
+        bootId]
+        = scratch;
     for (std::string *s : {&cmdline, &comm, &syslogId, &unit, &userUnit, &logSubsystem,
-                           &logCategory, &pid, &syslogPid, &tid, &bootId})
+             &logCategory, &pid, &syslogPid, &tid, &bootId})
         s->clear();
     bool haveCategory = false;
     bool haveSubsystem = false;
@@ -288,12 +287,13 @@ std::expected<Journal, Failure> openRestricted(
     return journal;
 }
 
-class JournalSource final : public EntrySource
-{
+class JournalSource final : public EntrySource {
 public:
-    JournalSource(Journal journal, JournalLocation location,
-                  std::vector<std::vector<std::string>> matches)
-        : journal(std::move(journal)), location(std::move(location)), matches(std::move(matches))
+    JournalSource(
+        Journal journal, JournalLocation location, std::vector<std::vector<std::string>> matches)
+        : journal(std::move(journal))
+        , location(std::move(location))
+        , matches(std::move(matches))
     {
     }
 
@@ -334,7 +334,7 @@ public:
                 return std::unexpected(same.error());
         } while (*same);
         std::stable_sort(group.begin(), group.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+            [](const auto &a, const auto &b) { return a.first < b.first; });
         std::swap(record, group[groupAt++].second);
         return true;
     }
@@ -353,8 +353,8 @@ public:
     std::expected<void, Failure> narrowTo(const ReadWindow &window) override
     {
         if (window.start && *window.start > 0)
-            sd_journal_seek_realtime_usec(journal.handle(),
-                                          static_cast<std::uint64_t>(*window.start));
+            sd_journal_seek_realtime_usec(
+                journal.handle(), static_cast<std::uint64_t>(*window.start));
         return {};
     }
 

@@ -11,19 +11,20 @@ struct sd_journal;
 namespace quillmere::logtool {
 
 // Where journal entries come from.
-struct JournalLocation
-{
+struct JournalLocation {
     enum class Kind { local, directory, files, nameSpace, osRoot } kind = Kind::local;
-    std::string path;               // directory, namespace name or OS root
+    std::string path; // directory, namespace name or OS root
     std::vector<std::string> files; // for Kind::files
 };
 
 // An open journal and the mapping of its fields onto records.
-class Journal
-{
+class Journal {
 public:
     static std::expected<Journal, Failure> open(const JournalLocation &location);
-    Journal(Journal &&other) noexcept : j(std::exchange(other.j, nullptr)) {}
+    Journal(Journal &&other) noexcept
+        : j(std::exchange(other.j, nullptr))
+    {
+    }
     Journal(const Journal &) = delete;
     Journal &operator=(Journal &&other) noexcept;
     ~Journal();
@@ -35,10 +36,12 @@ public:
     std::expected<void, Failure> read(LogRecord &record);
 
 private:
-    explicit Journal(sd_journal *j) : j(j) {}
-    sd_journal *j = nullptr;
-    struct Scratch
+    explicit Journal(sd_journal *j)
+        : j(j)
     {
+    }
+    sd_journal *j = nullptr;
+    struct Scratch {
         std::string cmdline, comm, syslogId, unit, userUnit, logSubsystem, logCategory, pid,
             syslogPid, tid, bootId;
     } scratch;
@@ -57,7 +60,6 @@ bool isJournalFile(const std::string &path);
 // The stable trace ID of a journal entry: 64-bit FNV-1a over its boot ID, monotonic and
 // realtime timestamps, message and process ID.
 std::uint64_t journalTraceHash(std::string_view bootId, std::uint64_t monotonic,
-                               std::uint64_t realtime, std::string_view message,
-                               std::string_view pid);
+    std::uint64_t realtime, std::string_view message, std::string_view pid);
 
 } // namespace quillmere::logtool

@@ -12,8 +12,7 @@ namespace quillmere::logtool {
 // Cuts text that arrives in pieces into lines. Each byte is looked at once for a line end,
 // however many pieces a long line arrives in, so assembling a line costs time linear in its
 // length.
-class LineAssembler
-{
+class LineAssembler {
 public:
     void append(const char *data, std::size_t size)
     {

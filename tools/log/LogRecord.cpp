@@ -31,15 +31,14 @@ std::optional<EntryLevel> parseLevelWord(std::string_view text)
 {
     // The tool's own spelling first: archives written by it need no case folding.
     for (auto level : {EntryLevel::defaultLevel, EntryLevel::info, EntryLevel::debug,
-                       EntryLevel::error, EntryLevel::fault}) {
+             EntryLevel::error, EntryLevel::fault}) {
         if (text == messageTypeText(level))
             return level;
     }
     auto is = [&](std::string_view word) {
         return text.size() == word.size()
-               && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == b;
-                  });
+            && std::equal(text.begin(), text.end(), word.begin(),
+                [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     };
     if (is("fault"))
         return EntryLevel::fault;
@@ -88,8 +87,8 @@ void LogRecord::clear()
     timeMicros = 0;
     level = EntryLevel::defaultLevel;
     for (std::string *text : {&messageType, &eventMessage, &processImagePath, &senderImagePath,
-                              &subsystem, &category, &traceText, &machText, &bootUUID,
-                              &processOverride, &source.file, &source.symbol, &source.image})
+             &subsystem, &category, &traceText, &machText, &bootUUID, &processOverride,
+             &source.file, &source.symbol, &source.image})
         text->clear();
     processID.reset();
     threadID.reset();
@@ -101,8 +100,8 @@ void LogRecord::clear()
     hasSource = false;
 }
 
-bool recordBefore(std::int64_t aMicros, std::string_view aId, std::int64_t bMicros,
-                  std::string_view bId)
+bool recordBefore(
+    std::int64_t aMicros, std::string_view aId, std::int64_t bMicros, std::string_view bId)
 {
     if (aMicros != bMicros)
         return aMicros < bMicros;

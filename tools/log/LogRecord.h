@@ -20,20 +20,16 @@ std::optional<EntryLevel> parseLevelWord(std::string_view text);
 EntryLevel levelFromPriority(int priority);
 
 // Which levels a command writes: Default, Error and Fault always, Info and Debug on request.
-struct LevelSet
-{
+struct LevelSet {
     bool info = false;
     bool debug = false;
     bool contains(EntryLevel level) const
     {
-        return level == EntryLevel::info    ? info
-               : level == EntryLevel::debug ? debug
-                                            : true;
+        return level == EntryLevel::info ? info : level == EntryLevel::debug ? debug : true;
     }
 };
 
-struct RecordSource
-{
+struct RecordSource {
     std::string file;
     std::optional<std::int64_t> line;
     std::string symbol;
@@ -42,8 +38,7 @@ struct RecordSource
 
 // One entry as every backend hands it to the filter and the writer. Text members hold UTF-8.
 // The reader reuses one record for many entries, so members are assigned, never appended.
-struct LogRecord
-{
+struct LogRecord {
     std::int64_t timeMicros = 0; // microseconds since the epoch
     EntryLevel level = EntryLevel::defaultLevel;
     std::string messageType; // as written; empty means the canonical text of `level`
@@ -80,8 +75,8 @@ struct LogRecord
 };
 
 // Orders entries as `show` writes them: by microsecond, then by ID text.
-bool recordBefore(std::int64_t aMicros, std::string_view aId, std::int64_t bMicros,
-                  std::string_view bId);
+bool recordBefore(
+    std::int64_t aMicros, std::string_view aId, std::int64_t bMicros, std::string_view bId);
 
 std::string_view lastPathComponent(std::string_view path);
 

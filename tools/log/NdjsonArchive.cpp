@@ -204,7 +204,7 @@ private:
         if (skip == 0)
             return false;
         for (const char *at = lines.data(), *end = lines.data() + skip;
-             (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))); ++at)
+            (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))); ++at)
             ++lineNumber;
         offset += skip;
         return true;

@@ -144,8 +144,8 @@ void readSource(element v, LogRecord &r)
 
 } // namespace
 
-LineKind NdjsonLineParser::parse(std::string_view line, std::uint64_t lineNumber,
-                                 LogRecord &record, std::string &reason)
+LineKind NdjsonLineParser::parse(
+    std::string_view line, std::uint64_t lineNumber, LogRecord &record, std::string &reason)
 {
     padded.assign(line);
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
@@ -153,7 +153,7 @@ LineKind NdjsonLineParser::parse(std::string_view line, std::uint64_t lineNumber
 }
 
 LineKind NdjsonLineParser::parse(const char *data, std::size_t length, std::size_t capacity,
-                                 std::uint64_t lineNumber, LogRecord &r, std::string &reason)
+    std::uint64_t lineNumber, LogRecord &r, std::string &reason)
 {
     std::string_view text(data, length);
     const std::string_view body = trimmed(text);

@@ -15,17 +15,16 @@ enum class LineKind { entry, blank, header, malformed };
 // Reads one line of an ndjson archive or feed (the tool's own output format) into a record.
 // A line is an entry when it is a JSON object with a string "messageType" and a "timestamp"
 // that parses; an object with a "format" member is the archive header.
-class NdjsonLineParser
-{
+class NdjsonLineParser {
 public:
     // `capacity` is how many bytes may be read from `data` (at least `length` plus
     // simdjson::SIMDJSON_PADDING); `lineNumber` makes the synthetic trace ID of a line without
     // one. On malformed lines `reason` says why.
     LineKind parse(const char *data, std::size_t length, std::size_t capacity,
-                   std::uint64_t lineNumber, LogRecord &record, std::string &reason);
+        std::uint64_t lineNumber, LogRecord &record, std::string &reason);
     // Same, for text without padding (copies it).
-    LineKind parse(std::string_view line, std::uint64_t lineNumber, LogRecord &record,
-                   std::string &reason);
+    LineKind parse(
+        std::string_view line, std::uint64_t lineNumber, LogRecord &record, std::string &reason);
 
 private:
     simdjson::dom::parser parser;

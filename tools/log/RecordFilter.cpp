@@ -41,8 +41,7 @@ enum Slot : int {
     slotCount
 };
 
-class RecordKeys final : public PredicateKeyResolver
-{
+class RecordKeys final : public PredicateKeyResolver {
 public:
     int slotForKey(QStringView key) const override
     {
@@ -99,8 +98,7 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text, int base)
 
 // One record seen through the slots. Texts are converted to UTF-16 only when a predicate asks
 // for them, once per entry.
-class RecordView final : public PredicateRecord
-{
+class RecordView final : public PredicateRecord {
 public:
     void reset(const LogRecord &r)
     {
@@ -151,8 +149,8 @@ public:
         }
         case traceSlot: {
             const auto trace = r.traceIsString && r.traceText.size() == 16
-                                   ? parseUnsigned(r.traceText, 16)
-                                   : parseUnsigned(r.traceText, 10);
+                ? parseUnsigned(r.traceText, 16)
+                : parseUnsigned(r.traceText, 10);
             return trace ? PredicateValue::fromUInt(*trace) : PredicateValue::absent();
         }
         case typeSlot:
@@ -194,8 +192,7 @@ private:
 } // namespace
 
 // A text that an accepted entry's line holds as it is (or, when `folded`, in some letter case).
-struct LineNeedle
-{
+struct LineNeedle {
     std::string text; // lower case when folded
     bool folded = false;
 };
@@ -216,8 +213,8 @@ bool isAscii(const QString &text)
 // The needle that a comparison of `slot` with a text constant needs in the entry's line, when
 // its value is one of the line's strings as written (or, for process and sender, the end of
 // one). A string's value, quotes included, appears in a line without escapes just as it is.
-std::optional<LineNeedle> needleFor(int slot, PredicateOperator op, PredicateFold fold,
-                                    const QString &constant)
+std::optional<LineNeedle> needleFor(
+    int slot, PredicateOperator op, PredicateFold fold, const QString &constant)
 {
     if (constant.isEmpty() || !isAscii(constant))
         return std::nullopt;
@@ -248,7 +245,7 @@ std::optional<LineNeedle> needleFor(int slot, PredicateOperator op, PredicateFol
     std::string text = constant.toStdString();
     if (folded)
         std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
+            [](unsigned char c) { return char(std::tolower(c)); });
     return LineNeedle{(quoteBefore ? "\"" : "") + text + (quoteAfter ? "\"" : ""), folded};
 }
 
@@ -285,9 +282,8 @@ void collectNeedles(const PredicateNode &node, std::vector<NeedleGroup> &groups)
             || constant->constant().kind != PredicateValue::Kind::Text
             || key->keyPath().contains(QLatin1Char('.')))
             return;
-        if (auto needle = needleFor(recordKeys().slotForKey(key->keyPath()),
-                                    node.operatorType(), node.options(),
-                                    constant->constant().text))
+        if (auto needle = needleFor(recordKeys().slotForKey(key->keyPath()), node.operatorType(),
+                node.options(), constant->constant().text))
             groups.push_back({std::move(*needle)});
         return;
     }
@@ -298,15 +294,15 @@ void collectNeedles(const PredicateNode &node, std::vector<NeedleGroup> &groups)
 
 } // namespace
 
-struct RecordFilter::Compiled
-{
+struct RecordFilter::Compiled {
     std::vector<Predicate> predicates;
     std::vector<NeedleGroup> needles;
     mutable RecordView view;
 };
 
 RecordFilter::RecordFilter(LevelSet levels, std::unique_ptr<Compiled> compiled)
-    : levels(levels), compiled(std::move(compiled))
+    : levels(levels)
+    , compiled(std::move(compiled))
 {
 }
 RecordFilter::RecordFilter(RecordFilter &&) noexcept = default;
@@ -497,9 +493,8 @@ bool RecordFilter::mayMatchLine(std::string_view line) const
     if (needles.empty() || hasEscapeOrNonAscii(line))
         return true;
     for (const auto &group : needles) {
-        const bool found = std::any_of(group.begin(), group.end(), [&](const LineNeedle &n) {
-            return findNeedle(line, n) != std::string_view::npos;
-        });
+        const bool found = std::any_of(group.begin(), group.end(),
+            [&](const LineNeedle &n) { return findNeedle(line, n) != std::string_view::npos; });
         if (!found)
             return false;
     }

@@ -12,12 +12,11 @@ namespace quillmere::logtool {
 
 // The entries a command writes: its level set and its predicates (ANDed), evaluated over the
 // application's entry keys and the tool's own keys.
-class RecordFilter
-{
+class RecordFilter {
 public:
     // Fails with the engine's message when a predicate does not parse.
-    static std::expected<RecordFilter, std::string> make(LevelSet levels,
-                                                         const std::vector<std::string> &predicates);
+    static std::expected<RecordFilter, std::string> make(
+        LevelSet levels, const std::vector<std::string> &predicates);
     RecordFilter(RecordFilter &&) noexcept;
     RecordFilter &operator=(RecordFilter &&) noexcept;
     ~RecordFilter();

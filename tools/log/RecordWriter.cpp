@@ -67,8 +67,7 @@ void appendStringMember(std::string &out, std::string_view key, std::string_view
     out.push_back('"');
 }
 
-void appendPlainMember(std::string &out, std::string_view key, std::string_view text,
-                       bool quoted)
+void appendPlainMember(std::string &out, std::string_view key, std::string_view text, bool quoted)
 {
     if (quoted) {
         appendStringMember(out, key, text);
@@ -148,7 +147,7 @@ void RecordSerializer::append(std::string &out, const LogRecord &r)
     appendStringMember(out, "subsystem", r.subsystem);
     appendStringMember(out, "category", r.category);
     for (auto [key, value] : {std::pair{"processID", &r.processID}, {"threadID", &r.threadID},
-                              {"activityIdentifier", &r.activityIdentifier}}) {
+             {"activityIdentifier", &r.activityIdentifier}}) {
         if (*value) {
             out.push_back(',');
             appendKey(out, key);

@@ -11,16 +11,17 @@ namespace quillmere::logtool {
 // invalid UTF-8 replaced by U+FFFD, so every entry stays on one line and is valid JSON.
 void appendJsonString(std::string &out, std::string_view text);
 
-struct WriteOptions
-{
+struct WriteOptions {
     bool withSource = false;
 };
 
 // Serialises one record as one ndjson line (ending in "\n").
-class RecordSerializer
-{
+class RecordSerializer {
 public:
-    explicit RecordSerializer(WriteOptions options) : options(options) {}
+    explicit RecordSerializer(WriteOptions options)
+        : options(options)
+    {
+    }
     void append(std::string &out, const LogRecord &record);
 
 private:
@@ -31,10 +32,13 @@ private:
 // Buffered standard output. Lines are written when 64 KiB have gathered and whenever the
 // producer has caught up (flush()), so a live line reaches the reader promptly while a
 // firehose is written in large pieces. A closed reader ends the process quietly.
-class OutputBuffer
-{
+class OutputBuffer {
 public:
-    explicit OutputBuffer(int fd = 1) : fd(fd) { buffer.reserve(threshold * 2); }
+    explicit OutputBuffer(int fd = 1)
+        : fd(fd)
+    {
+        buffer.reserve(threshold * 2);
+    }
     ~OutputBuffer() { flush(); }
     OutputBuffer(const OutputBuffer &) = delete;
     OutputBuffer &operator=(const OutputBuffer &) = delete;

@@ -25,8 +25,7 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int &value
     return true;
 }
 
-struct WallClock
-{
+struct WallClock {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
@@ -48,8 +47,8 @@ bool parseWallClock(std::string_view text, WallClock &w)
         || text[13] != ':' || text[16] != ':')
         return false;
     return digits(text, 0, 4, w.year) && digits(text, 5, 2, w.month) && digits(text, 8, 2, w.day)
-           && digits(text, 11, 2, w.hour) && digits(text, 14, 2, w.minute)
-           && digits(text, 17, 2, w.second) && validDate(w);
+        && digits(text, 11, 2, w.hour) && digits(text, 14, 2, w.minute)
+        && digits(text, 17, 2, w.second) && validDate(w);
 }
 
 // "Z", "±hh:mm" or "±hhmm" making up the whole text; gives the offset in seconds east of UTC.
@@ -77,8 +76,8 @@ std::optional<int> parseOffset(std::string_view text)
 std::int64_t naiveSeconds(const WallClock &w)
 {
     return daysFromCivil(w.year, static_cast<unsigned>(w.month), static_cast<unsigned>(w.day))
-               * 86400
-           + w.hour * 3600 + w.minute * 60 + w.second;
+        * 86400
+        + w.hour * 3600 + w.minute * 60 + w.second;
 }
 
 } // namespace

@@ -27,15 +27,14 @@ std::optional<std::int64_t> parseLastDuration(std::string_view text);
 // Writes "yyyy-MM-dd HH:mm:ss.ffffff±hhmm" in the local zone, or in UTC ("+0000") where the
 // local offset is not a whole number of minutes. Keeps the last second's text, so consecutive
 // entries of one second cost one zone lookup.
-class LocalTimeFormatter
-{
+class LocalTimeFormatter {
 public:
     void append(std::string &out, std::int64_t timeMicros);
 
 private:
     std::int64_t cachedSecond = INT64_MIN;
     char prefix[20] = {}; // "yyyy-MM-dd HH:mm:ss"
-    char offset[6] = {};  // "±hhmm"
+    char offset[6] = {}; // "±hhmm"
 };
 
 // Days since 1970-01-01 of a proleptic Gregorian date.

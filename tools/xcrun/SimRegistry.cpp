@@ -27,24 +27,21 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-struct FileCloser
-{
+struct FileCloser {
     int fd;
     ~FileCloser() { ::close(fd); }
 };
 
 // An exclusive lock on "<registry>.lock", a file of its own: the registry itself is replaced by
 // a rename, which would leave a lock held on it behind on the old file.
-class RegistryLock
-{
+class RegistryLock {
 public:
     static std::expected<RegistryLock, QString> take(const QString &registry)
     {
         const QString path = registry + QStringLiteral(".lock");
         const QByteArray name = QFile::encodeName(path);
         const int fd = ::open(name.constData(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                              0644);
+            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd < 0)
             return std::unexpected(QStringLiteral("cannot lock %1: %2").arg(path, errnoText()));
         RegistryLock lock(fd);
@@ -64,7 +61,10 @@ public:
         }
         return lock;
     }
-    RegistryLock(RegistryLock &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    RegistryLock(RegistryLock &&other) noexcept
+        : fd(std::exchange(other.fd, -1))
+    {
+    }
     RegistryLock(const RegistryLock &) = delete;
     RegistryLock &operator=(const RegistryLock &) = delete;
     ~RegistryLock()
@@ -74,7 +74,10 @@ public:
     }
 
 private:
-    explicit RegistryLock(int fd) : fd(fd) {}
+    explicit RegistryLock(int fd)
+        : fd(fd)
+    {
+    }
     int fd;
 };
 
@@ -93,8 +96,8 @@ std::expected<LogBinding, QString> parseBinding(const QJsonObject &log)
         if (v.isUndefined())
             continue;
         if (!v.isString() || v.toString().isEmpty())
-            return std::unexpected(QStringLiteral("\"%1\" must be a non-empty string")
-                                       .arg(QLatin1String(key)));
+            return std::unexpected(
+                QStringLiteral("\"%1\" must be a non-empty string").arg(QLatin1String(key)));
         binding.kind = kind;
         binding.value = v.toString();
         ++named;
@@ -152,26 +155,27 @@ std::expected<SimRegistry, QString> parseRegistry(const QByteArray &bytes)
             device.runtime = it.key();
             device.object = object;
             for (auto [key, target] : {std::pair{"udid", &device.udid}, {"name", &device.name},
-                                       {"state", &device.state}}) {
+                     {"state", &device.state}}) {
                 const QJsonValue v = object.value(QLatin1String(key));
                 if (!v.isString())
                     return std::unexpected(QStringLiteral("a device of %1 has no string \"%2\"")
-                                               .arg(it.key(), QLatin1String(key)));
+                            .arg(it.key(), QLatin1String(key)));
                 *target = v.toString();
             }
             if (device.udid.isEmpty())
-                return std::unexpected(QStringLiteral("a device of %1 has an empty \"udid\"")
-                                           .arg(it.key()));
+                return std::unexpected(
+                    QStringLiteral("a device of %1 has an empty \"udid\"").arg(it.key()));
             if (registry.find(device.udid))
-                return std::unexpected(QStringLiteral("device %1 is listed twice").arg(device.udid));
+                return std::unexpected(
+                    QStringLiteral("device %1 is listed twice").arg(device.udid));
             if (const QJsonValue log = object.value(QLatin1String("log")); !log.isUndefined()) {
                 if (!log.isObject())
                     return std::unexpected(
                         QStringLiteral("the log binding of %1 is not an object").arg(device.udid));
                 auto binding = parseBinding(log.toObject());
                 if (!binding)
-                    return std::unexpected(QStringLiteral("device %1: %2")
-                                               .arg(device.udid, binding.error()));
+                    return std::unexpected(
+                        QStringLiteral("device %1: %2").arg(device.udid, binding.error()));
                 device.log = *binding;
             }
             registry.devices.push_back(std::move(device));
@@ -212,9 +216,8 @@ std::expected<SimRegistry, QString> loadRegistry(const QString &path)
     if (!S_ISREG(st.st_mode))
         return std::unexpected(QStringLiteral("cannot read %1: not a regular file").arg(path));
     // The size is checked again while reading: the file may grow after fstat.
-    const QString tooLarge = QStringLiteral("cannot read %1: larger than %2 bytes")
-                                 .arg(path)
-                                 .arg(maxRegistryBytes);
+    const QString tooLarge
+        = QStringLiteral("cannot read %1: larger than %2 bytes").arg(path).arg(maxRegistryBytes);
     if (st.st_size > maxRegistryBytes)
         return std::unexpected(tooLarge);
     QByteArray bytes;
@@ -235,7 +238,8 @@ std::expected<SimRegistry, QString> loadRegistry(const QString &path)
     }
     auto registry = parseRegistry(bytes);
     if (!registry)
-        return std::unexpected(QStringLiteral("malformed registry %1: %2").arg(path, registry.error()));
+        return std::unexpected(
+            QStringLiteral("malformed registry %1: %2").arg(path, registry.error()));
     return registry;
 }
 
@@ -274,13 +278,13 @@ QByteArray listingText(const SimRegistry &registry, bool bootedOnly)
             first = false;
         }
         out += "    " + device.name.toUtf8() + " (" + device.udid.toUtf8() + ") ("
-               + device.state.toUtf8() + ")\n";
+            + device.state.toUtf8() + ")\n";
     }
     return out;
 }
 
-std::expected<void, QString> writeDeviceState(const QString &path, const QString &udid,
-                                              const QString &state)
+std::expected<void, QString> writeDeviceState(
+    const QString &path, const QString &udid, const QString &state)
 {
     auto lock = RegistryLock::take(path);
     if (!lock)

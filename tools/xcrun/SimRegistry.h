@@ -10,8 +10,7 @@
 namespace quillmere::simrun {
 
 // Where a device's log comes from; becomes the log tool's environment when it is spawned.
-struct LogBinding
-{
+struct LogBinding {
     enum class Kind { none, journalNamespace, journalDirectory, feed, machine };
     Kind kind = Kind::none;
     QString value; // the namespace, directory, feed path or machine name
@@ -19,8 +18,7 @@ struct LogBinding
     double rate = 0; // feed lines per second when replaying; 0 = as fast as possible
 };
 
-struct SimDevice
-{
+struct SimDevice {
     QString runtime;
     QString udid;
     QString name;
@@ -30,8 +28,7 @@ struct SimDevice
 };
 
 // The device registry: {"devices": {"<runtime key>": [{"udid", "name", "state", "log"}]}}.
-struct SimRegistry
-{
+struct SimRegistry {
     QJsonObject root;
     std::vector<SimDevice> devices;
 
@@ -64,7 +61,7 @@ QByteArray listingText(const SimRegistry &registry, bool bootedOnly);
 // Sets one device's state and replaces the file atomically (a temporary file renamed over it).
 // The read, change and replacement hold an exclusive lock on "<path>.lock", so commands run
 // together each see the others' changes.
-std::expected<void, QString> writeDeviceState(const QString &path, const QString &udid,
-                                              const QString &state);
+std::expected<void, QString> writeDeviceState(
+    const QString &path, const QString &udid, const QString &state);
 
 } // namespace quillmere::simrun

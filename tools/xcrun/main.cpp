@@ -35,7 +35,7 @@ int usage()
                "       quillmere-xcrun simctl spawn UDID log ARGUMENTS...\n"
                "       quillmere-xcrun simctl boot UDID\n"
                "       quillmere-xcrun simctl shutdown UDID\n",
-               stderr);
+        stderr);
     return usageStatus;
 }
 
@@ -54,7 +54,7 @@ std::string siblingLogTool()
 bool isBindingVariable(const char *entry)
 {
     static const char *const prefixes[] = {"QUILLMERE_LOG_FEED", "QUILLMERE_LOG_JOURNAL_",
-                                           "QUILLMERE_SIM_DEVICE_UDID=", "QUILLMERE_SIM_REGISTRY="};
+        "QUILLMERE_SIM_DEVICE_UDID=", "QUILLMERE_SIM_REGISTRY="};
     for (const char *p : prefixes) {
         if (std::strncmp(entry, p, std::strlen(p)) == 0)
             return true;
@@ -78,8 +78,8 @@ int list(const std::vector<QString> &args)
     const auto registry = loadRegistry(registryPath());
     if (!registry)
         return fail(1, registry.error());
-    const QByteArray out = json ? listingJson(*registry, bootedOnly)
-                                : listingText(*registry, bootedOnly);
+    const QByteArray out
+        = json ? listingJson(*registry, bootedOnly) : listingText(*registry, bootedOnly);
     std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -100,7 +100,7 @@ int spawn(int argc, char **argv)
         return fail(invalidDeviceStatus, QStringLiteral("device is not booted: ") + udid);
     if (std::strcmp(argv[1], "log") != 0)
         return fail(invalidDeviceStatus,
-                    QStringLiteral("only log can be spawned, not: ") + QString::fromUtf8(argv[1]));
+            QStringLiteral("only log can be spawned, not: ") + QString::fromUtf8(argv[1]));
     if (device->log.kind == LogBinding::Kind::none)
         return fail(invalidDeviceStatus, QStringLiteral("device has no log binding: ") + udid);
 
@@ -131,8 +131,8 @@ int spawn(int argc, char **argv)
         break;
     }
     env.push_back("QUILLMERE_SIM_DEVICE_UDID=" + udid.toStdString());
-    env.push_back("QUILLMERE_SIM_REGISTRY="
-                  + QFileInfo(registryPath()).absoluteFilePath().toStdString());
+    env.push_back(
+        "QUILLMERE_SIM_REGISTRY=" + QFileInfo(registryPath()).absoluteFilePath().toStdString());
 
     const std::string tool = siblingLogTool();
     std::vector<char *> childArgv;
@@ -147,8 +147,9 @@ int spawn(int argc, char **argv)
     childEnv.push_back(nullptr);
     // Exec, not fork: the caller's terminate signal then reaches the log tool itself.
     ::execve(tool.c_str(), childArgv.data(), childEnv.data());
-    return fail(1, QStringLiteral("cannot run the log tool %1: %2")
-                       .arg(QString::fromStdString(tool), QString::fromUtf8(std::strerror(errno))));
+    return fail(1,
+        QStringLiteral("cannot run the log tool %1: %2")
+            .arg(QString::fromStdString(tool), QString::fromUtf8(std::strerror(errno))));
 }
 
 int setState(const std::vector<QString> &args, const QString &state)
@@ -157,9 +158,9 @@ int setState(const std::vector<QString> &args, const QString &state)
         return usage();
     const auto written = writeDeviceState(registryPath(), args[0], state);
     if (!written)
-        return fail(written.error().startsWith(QLatin1String("Invalid device")) ? invalidDeviceStatus
-                                                                               : 1,
-                    written.error());
+        return fail(
+            written.error().startsWith(QLatin1String("Invalid device")) ? invalidDeviceStatus : 1,
+            written.error());
     return 0;
 }
 

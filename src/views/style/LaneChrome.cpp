@@ -30,7 +30,9 @@ class ChromeKeeper final : public QObject {
 public:
     static constexpr const char *name = "LaneChromeKeeper";
 
-    explicit ChromeKeeper(QWidget *window) : QObject(window), window(window)
+    explicit ChromeKeeper(QWidget *window)
+        : QObject(window)
+        , window(window)
     {
         setObjectName(QLatin1String(name));
         window->installEventFilter(this);
@@ -95,13 +97,15 @@ private:
 
 QColor LaneChrome::chromeGrey(bool dark)
 {
-    return ViewColors::color(NamedColor::windowBackground, dark ? Appearance::dark : Appearance::light);
+    return ViewColors::color(
+        NamedColor::windowBackground, dark ? Appearance::dark : Appearance::light);
 }
 
 bool LaneChrome::applicationIsDark()
 {
     const QPalette palette = QApplication::palette();
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    return palette.color(QPalette::Window).lightness()
+        < palette.color(QPalette::WindowText).lightness();
 }
 
 void LaneChrome::configureWindow(QWidget *window)
@@ -109,6 +113,7 @@ void LaneChrome::configureWindow(QWidget *window)
     if (!window)
         return;
     applyChrome(window);
-    if (!window->findChild<QObject *>(QLatin1String(ChromeKeeper::name), Qt::FindDirectChildrenOnly))
+    if (!window->findChild<QObject *>(
+            QLatin1String(ChromeKeeper::name), Qt::FindDirectChildrenOnly))
         new ChromeKeeper(window);
 }

@@ -31,8 +31,9 @@ QString sourceText(const WindowState &document)
     case SessionLogSource::simulatorStub:
         if (document.simulatorDeviceName)
             return QObject::tr("Device %1").arg(*document.simulatorDeviceName);
-        return document.simulatorDeviceID ? QObject::tr("Device %1").arg(*document.simulatorDeviceID)
-                                          : QString();
+        return document.simulatorDeviceID
+            ? QObject::tr("Device %1").arg(*document.simulatorDeviceID)
+            : QString();
     }
     return {};
 }
@@ -43,14 +44,18 @@ WindowViewSummary summaryOf(const WindowState &document)
 {
     // A filter that narrows nothing (empty, "TRUEPREDICATE", the empty filter's "FALSEPREDICATE")
     // is not shown: the window then reads its whole source.
-    const QString filter =
-        isMeaningfulPredicate(document.basePredicate) ? document.basePredicate : QString();
+    const QString filter
+        = isMeaningfulPredicate(document.basePredicate) ? document.basePredicate : QString();
     return {document.name, sourceText(document), filter};
 }
 
 WindowView::WindowView(const QUuid &windowID, WindowViewHooks hooks, QWidget *parent)
-    : QWidget(parent), id(windowID), hooks(std::move(hooks)), nameLabel(plainLabel(this)),
-      sourceLabel(plainLabel(this)), filterLabel(plainLabel(this))
+    : QWidget(parent)
+    , id(windowID)
+    , hooks(std::move(hooks))
+    , nameLabel(plainLabel(this))
+    , sourceLabel(plainLabel(this))
+    , filterLabel(plainLabel(this))
 {
     QFont title = nameLabel->font();
     title.setPointSizeF(title.pointSizeF() * 1.5);
@@ -80,8 +85,9 @@ void WindowView::showSummary()
     nameLabel->setText(summary.name);
     sourceLabel->setText(summary.source.isEmpty() ? tr("No log source chosen")
                                                   : tr("Source: %1").arg(summary.source));
-    filterLabel->setText(summary.baseFilter.isEmpty() ? tr("No base filter")
-                                                      : tr("Base filter: %1").arg(summary.baseFilter));
+    filterLabel->setText(summary.baseFilter.isEmpty()
+            ? tr("No base filter")
+            : tr("Base filter: %1").arg(summary.baseFilter));
     showTitle();
 }
 
@@ -99,9 +105,15 @@ void WindowView::closeWindow()
         hooks.performClose(id);
 }
 
-void WindowView::cancelSetup() { closeWindow(); }
+void WindowView::cancelSetup()
+{
+    closeWindow();
+}
 
-void WindowView::closeAfterDeviceDisconnect() { closeWindow(); }
+void WindowView::closeAfterDeviceDisconnect()
+{
+    closeWindow();
+}
 
 void WindowView::showEvent(QShowEvent *event)
 {

@@ -58,9 +58,15 @@ std::string unescape(std::string_view text)
         }
         const char next = text[++i];
         switch (next) {
-        case 'n': result += '\n'; break;
-        case 'r': result += '\r'; break;
-        case 't': result += '\t'; break;
+        case 'n':
+            result += '\n';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        case 't':
+            result += '\t';
+            break;
         case 'x':
             if (i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
                 result += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
@@ -69,7 +75,9 @@ std::string unescape(std::string_view text)
                 result += "\\x";
             }
             break;
-        default: result += next; break;
+        default:
+            result += next;
+            break;
         }
     }
     return result;
@@ -120,19 +128,22 @@ int main(int argc, char **argv)
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         const size_t space = line.find(' ');
         const std::string_view command = line.substr(0, space);
-        const std::string_view argument =
-            space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        const std::string_view argument
+            = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
         if (command == "out") {
             writeAll(STDOUT_FILENO, unescape(argument));
         } else if (command == "err") {
             writeAll(STDERR_FILENO, unescape(argument));
         } else if (command == "repeat" || command == "repeat-err") {
             const size_t gap = argument.find(' ');
-            const long count = std::strtol(std::string(argument.substr(0, gap)).c_str(), nullptr, 10);
+            const long count
+                = std::strtol(std::string(argument.substr(0, gap)).c_str(), nullptr, 10);
             repeat(command == "repeat" ? STDOUT_FILENO : STDERR_FILENO, count,
-                   gap == std::string_view::npos ? std::string() : unescape(argument.substr(gap + 1)));
+                gap == std::string_view::npos ? std::string() : unescape(argument.substr(gap + 1)));
         } else if (command == "pause") {
-            ::usleep(static_cast<useconds_t>(std::strtol(std::string(argument).c_str(), nullptr, 10)) * 1000);
+            ::usleep(
+                static_cast<useconds_t>(std::strtol(std::string(argument).c_str(), nullptr, 10))
+                * 1000);
         } else if (command == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
         } else if (command == "hang") {
@@ -141,13 +152,15 @@ int main(int argc, char **argv)
         } else if (command == "exit") {
             return static_cast<int>(std::strtol(std::string(argument).c_str(), nullptr, 10));
         } else if (command == "signal") {
-            const int number = static_cast<int>(std::strtol(std::string(argument).c_str(), nullptr, 10));
+            const int number
+                = static_cast<int>(std::strtol(std::string(argument).c_str(), nullptr, 10));
             std::signal(number, SIG_DFL);
             ::kill(::getpid(), number);
             for (;;)
                 ::pause();
         } else if (!command.empty()) {
-            const std::string message = "fake child: unknown command " + std::string(command) + "\n";
+            const std::string message
+                = "fake child: unknown command " + std::string(command) + "\n";
             writeAll(STDERR_FILENO, message);
             return 125;
         }

@@ -18,8 +18,8 @@ TEST(AppContract, EveryOutputLineParsesInOrderWithStableIds)
     std::vector<LogEvent> reference;
     for (const char *zone : {"UTC", "America/New_York", "Australia/Lord_Howe"}) {
         const ToolResult r = runLog({"show", "--archive", fixture("basic.logarchive"), "--style",
-                                     "ndjson", "--info", "--debug", "--source"},
-                                    {{"TZ", zone}});
+                                        "ndjson", "--info", "--debug", "--source"},
+            {{"TZ", zone}});
         ASSERT_EQ(r.exitCode, 0) << zone;
         std::vector<LogEvent> events;
         for (const QByteArray &line : r.out.split('\n')) {
@@ -28,8 +28,9 @@ TEST(AppContract, EveryOutputLineParsesInOrderWithStableIds)
             auto event = LogEvent::fromNdjsonLine(line);
             ASSERT_TRUE(event) << zone << ": " << line.toStdString();
             const QJsonObject json = QJsonDocument::fromJson(line).object();
-            EXPECT_EQ(event->id, json.value("traceID").toVariant().toString() + "-"
-                                     + json.value("machTimestamp").toVariant().toString());
+            EXPECT_EQ(event->id,
+                json.value("traceID").toVariant().toString() + "-"
+                    + json.value("machTimestamp").toVariant().toString());
             events.push_back(*event);
         }
         ASSERT_EQ(events.size(), 7u) << zone;
@@ -70,28 +71,29 @@ TEST(AppContract, EveryOutputLineReadsBackAsTheSameEntry)
         QFile f(original);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         // Keys given twice: the first occurrence counts, for the level as for the written text.
-        f.write(R"({"timestamp":"1880-01-01 12:00:00.000001Z","messageType":"Notice","messageType":"Debug","eventMessage":"local mean time","traceID":"a1"})"
-                "\n"
-                R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Debug","messageType":"Error","eventMessage":"first","eventMessage":"second","traceID":"a2","traceID":"b2"})"
-                "\n"
-                R"({"timestamp":"2025-03-01 10:00:01.000000Z","timestamp":"2025-03-01 10:00:09.000000Z","messageType":"Info","source":{"line":1,"line":2},"traceID":"a3"})"
-                "\n");
+        f.write(
+            R"({"timestamp":"1880-01-01 12:00:00.000001Z","messageType":"Notice","messageType":"Debug","eventMessage":"local mean time","traceID":"a1"})"
+            "\n"
+            R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Debug","messageType":"Error","eventMessage":"first","eventMessage":"second","traceID":"a2","traceID":"b2"})"
+            "\n"
+            R"({"timestamp":"2025-03-01 10:00:01.000000Z","timestamp":"2025-03-01 10:00:09.000000Z","messageType":"Info","source":{"line":1,"line":2},"traceID":"a3"})"
+            "\n");
     }
     const QStringList everyLevel{"--info", "--debug", "--source"};
     for (const char *zone : {"UTC", "America/New_York"}) {
         const EnvChanges env{{"TZ", zone}};
-        const ToolResult written =
-            runLog(QStringList{"show", "--archive", original} + everyLevel, env);
+        const ToolResult written
+            = runLog(QStringList{"show", "--archive", original} + everyLevel, env);
         ASSERT_EQ(written.exitCode, 0) << zone << ": " << written.errText().toStdString();
-        const QString copy =
-            dir.filePath(QStringLiteral("copy-%1.logarchive").arg(zone).replace('/', '-'));
+        const QString copy
+            = dir.filePath(QStringLiteral("copy-%1.logarchive").arg(zone).replace('/', '-'));
         {
             QFile f(copy);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(written.out);
         }
         for (const QStringList &levels :
-             {QStringList{}, QStringList{"--info"}, QStringList{"--debug"}, everyLevel}) {
+            {QStringList{}, QStringList{"--info"}, QStringList{"--debug"}, everyLevel}) {
             const ToolResult a = runLog(QStringList{"show", "--archive", original} + levels, env);
             const ToolResult b = runLog(QStringList{"show", "--archive", copy} + levels, env);
             ASSERT_EQ(b.exitCode, 0) << zone << ": " << b.errText().toStdString();
@@ -109,8 +111,8 @@ TEST(AppContract, EveryOutputLineReadsBackAsTheSameEntry)
         // The application's reader gives the instants the archive holds.
         const qint64 expectedMicros[] = {-2840097599999999, 1740823200000000, 1740823201000000};
         for (std::size_t i = 0; i < 3; ++i) {
-            const auto event =
-                LogEvent::fromNdjsonLine(QJsonDocument(entries[i]).toJson(QJsonDocument::Compact));
+            const auto event = LogEvent::fromNdjsonLine(
+                QJsonDocument(entries[i]).toJson(QJsonDocument::Compact));
             ASSERT_TRUE(event) << zone;
             EXPECT_EQ(event->timestamp.time_since_epoch().count(), expectedMicros[i])
                 << zone << ": " << entries[i].value("timestamp").toString().toStdString();

@@ -11,8 +11,7 @@ namespace {
 TEST(LogArguments, UsageErrorsExit64WithOneLine)
 {
     const QString archive = fixture("basic.logarchive");
-    struct Case
-    {
+    struct Case {
         QStringList args;
         const char *message;
     };
@@ -23,14 +22,15 @@ TEST(LogArguments, UsageErrorsExit64WithOneLine)
         {{"show", "--archive"}, "log: missing value for --archive"},
         {{"show", "--archive", archive, "--style", "json"}, "log: unsupported style: json"},
         {{"show", "--archive", archive, "--style", "--info"}, "log: unsupported style: --info"},
-        {{"show", "--archive", archive, "--level", "info"}, "log: unknown option for show: --level"},
+        {{"show", "--archive", archive, "--level", "info"},
+            "log: unknown option for show: --level"},
         {{"stream", "--level", "warning"}, "log: invalid level: warning"},
         {{"stream", "--level"}, "log: missing value for --level"},
         {{"stream", "--archive", archive}, "log: unknown option for stream: --archive"},
         {{"show", "--archive", archive, "--last", "5s"}, "log: invalid --last duration: 5s"},
         {{"show", "--archive", archive, "--last", "0m"}, "log: invalid --last duration: 0m"},
         {{"show", "--archive", archive, "--start", "2025-02-30 10:00:00"},
-         "log: invalid --start time: 2025-02-30 10:00:00"},
+            "log: invalid --start time: 2025-02-30 10:00:00"},
         {{"show", "--archive", archive, "--end", "10:00"}, "log: invalid --end time: 10:00"},
         {{"show", "--archive", archive, "--predicate", "-x"}, "log: invalid predicate: "},
         {{"show", "--archive", archive, "--predicate", "process =="}, "log: invalid predicate: "},
@@ -53,9 +53,9 @@ TEST(LogArguments, OptionsInAnyOrder)
 {
     const QString archive = fixture("basic.logarchive");
     const ToolResult a = runLog({"show", "--predicate", "process == \"beta\"", "--style", "ndjson",
-                                 "--archive", archive, "--debug"});
-    const ToolResult b = runLog({"show", "--debug", "--archive", archive, "--predicate",
-                                 "process == \"beta\""});
+        "--archive", archive, "--debug"});
+    const ToolResult b
+        = runLog({"show", "--debug", "--archive", archive, "--predicate", "process == \"beta\""});
     ASSERT_EQ(a.exitCode, 0);
     EXPECT_EQ(a.out, b.out);
     EXPECT_EQ(a.traceIDs(), (QStringList{"0000000000000003", "0000000000000004"}));

@@ -39,8 +39,7 @@ QString fixtureText(const char *name)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-class JournalArchive : public ::testing::Test
-{
+class JournalArchive : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -68,8 +67,8 @@ QStringList field(const std::vector<QJsonObject> &entries, const char *key)
 
 TEST_F(JournalArchive, MapsJournalFieldsOntoEntryKeys)
 {
-    const ToolResult r = runLog({"show", "--archive", journalFile, "--style", "ndjson", "--info",
-                                 "--debug", "--source"});
+    const ToolResult r = runLog(
+        {"show", "--archive", journalFile, "--style", "ndjson", "--info", "--debug", "--source"});
     ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
     const auto entries = r.entries();
     ASSERT_EQ(entries.size(), 6u);
@@ -105,8 +104,12 @@ TEST_F(JournalArchive, MapsJournalFieldsOntoEntryKeys)
     QJsonObject byMessage[6];
     for (const auto &e : entries) {
         const QString m = e.value("eventMessage").toString();
-        const int i = m == "link down" ? 1 : m == "link down twice" ? 2 : m == "fan at full speed" ? 3
-                    : m == "verbose detail" ? 4 : m == "no priority given" ? 5 : 0;
+        const int i = m == "link down" ? 1
+            : m == "link down twice"   ? 2
+            : m == "fan at full speed" ? 3
+            : m == "verbose detail"    ? 4
+            : m == "no priority given" ? 5
+                                       : 0;
         byMessage[i] = e;
     }
     EXPECT_EQ(byMessage[1].value("subsystem").toString(), "co.example.net");
@@ -135,7 +138,7 @@ TEST_F(JournalArchive, OrdersEqualMicrosecondsByIdAndKeepsIdsStable)
     QStringList ids;
     for (const auto &e : entries)
         ids << e.value("timestamp").toString() + " " + e.value("traceID").toString() + "-"
-                   + e.value("machTimestamp").toVariant().toString();
+                + e.value("machTimestamp").toVariant().toString();
     QStringList sorted = ids;
     sorted.sort();
     EXPECT_EQ(ids, sorted);
@@ -143,8 +146,7 @@ TEST_F(JournalArchive, OrdersEqualMicrosecondsByIdAndKeepsIdsStable)
 
 TEST_F(JournalArchive, FiltersByLevelPredicateAndBounds)
 {
-    struct Case
-    {
+    struct Case {
         QStringList args;
         QStringList messages;
     };
@@ -158,15 +160,16 @@ TEST_F(JournalArchive, FiltersByLevelPredicateAndBounds)
         {{"--predicate", "messageType == \"Fault\""}, {"fan at full speed"}},
         {{"--predicate", "subsystem == \"netd.service\""}, {"link down twice"}},
         {{"--predicate", "category == \"link\" OR category == \"fand\""},
-         {"link down", "fan at full speed"}},
+            {"link down", "fan at full speed"}},
         {{"--predicate", "eventMessage == \"link down\" AND subsystem == \"co.example.net\""},
-         {"link down"}},
+            {"link down"}},
         {{"--predicate", "category == \"netd\"", "--predicate", "processID == 50"},
-         {"link down twice"}},
+            {"link down twice"}},
         {{"--info", "--debug", "--start", "2025-03-01 10:00:02", "--end", "2025-03-01 10:00:03"},
-         {"fan at full speed", "verbose detail"}},
-        {{"--info", "--last", "2m"}, {"service started", "link down", "link down twice",
-                                      "fan at full speed", "no priority given"}},
+            {"fan at full speed", "verbose detail"}},
+        {{"--info", "--last", "2m"},
+            {"service started", "link down", "link down twice", "fan at full speed",
+                "no priority given"}},
         {{"--last", "1m", "--start", "2025-03-01 10:00:04"}, {"no priority given"}},
     };
     for (const Case &c : cases) {
@@ -190,8 +193,8 @@ TEST_F(JournalArchive, StreamFollowsTheJournalFolderFromItsEnd)
     QProcess p;
     p.setProcessEnvironment(environmentWith({{"QUILLMERE_LOG_JOURNAL_DIR", journalDir}}));
     p.start(binary("quillmere-log"),
-            {"stream", "--style", "ndjson", "--level", "info", "--source", "--predicate",
-             "eventMessage CONTAINS \"later\""});
+        {"stream", "--style", "ndjson", "--level", "info", "--source", "--predicate",
+            "eventMessage CONTAINS \"later\""});
     ASSERT_TRUE(p.waitForStarted());
     // Entries already in the journal are not written; a journal file added while the stream
     // runs is picked up.
@@ -222,11 +225,11 @@ TEST_F(JournalArchive, CollectWritesAnArchiveThatShowReadsBack)
 {
     const QString output = dir.filePath("collected.logarchive");
     const ToolResult c = runLog({"collect", "--output", output, "--predicate", "processID != 77"},
-                                {{"QUILLMERE_LOG_JOURNAL_DIR", journalDir}});
+        {{"QUILLMERE_LOG_JOURNAL_DIR", journalDir}});
     ASSERT_EQ(c.exitCode, 0) << c.errText().toStdString();
     const ToolResult fromArchive = runLog({"show", "--archive", output, "--info", "--debug"});
-    const ToolResult fromJournal = runLog({"show", "--archive", journalDir, "--info", "--debug",
-                                           "--predicate", "processID != 77"});
+    const ToolResult fromJournal = runLog(
+        {"show", "--archive", journalDir, "--info", "--debug", "--predicate", "processID != 77"});
     ASSERT_EQ(fromArchive.exitCode, 0) << fromArchive.errText().toStdString();
     EXPECT_EQ(fromArchive.out, fromJournal.out);
     EXPECT_EQ(fromArchive.entries().size(), 5u);
@@ -256,9 +259,9 @@ TEST_F(JournalArchive, CollectReplacesOnlyARegularFileAndFollowsNoPlantedLink)
     EXPECT_FALSE(QFileInfo(output).isSymLink());
     EXPECT_EQ(runLog({"show", "--archive", output, "--info", "--debug"}).entries().size(), 6u);
     // A regular file is replaced, and no temporary file stays behind.
-    ASSERT_EQ(runLog({"collect", "--output", output, "--predicate", "processID != 77"}, journal)
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        runLog({"collect", "--output", output, "--predicate", "processID != 77"}, journal).exitCode,
+        0);
     EXPECT_EQ(runLog({"show", "--archive", output, "--info", "--debug"}).entries().size(), 5u);
     EXPECT_EQ(
         QDir(dir.path()).entryList({"out.logarchive.partial*"}, QDir::AllEntries | QDir::System),

@@ -16,8 +16,7 @@ const QString journald = QStringLiteral("/lib/systemd/systemd-journald");
 // A journald of the test's own: the test's thread moves into a private mount namespace with
 // empty /run and /var/log/journal, so the daemon it starts (and every child it starts) sees only
 // that journal, and the machine's journal is never touched.
-class PrivateJournald
-{
+class PrivateJournald {
 public:
     // Empty when it is running; otherwise why not.
     QString start()
@@ -43,7 +42,7 @@ public:
         while (!QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"))) {
             if (daemon.state() != QProcess::Running || deadline.hasExpired())
                 return QStringLiteral("journald did not come up: ")
-                       + QString::fromUtf8(daemon.readAll());
+                    + QString::fromUtf8(daemon.readAll());
             QThread::msleep(5);
         }
         return {};
@@ -88,9 +87,9 @@ TEST(Journald, StreamDeliversNewEntriesInOrderThroughAPredicate)
 
     QProcess stream;
     stream.setProcessEnvironment(environmentWith({}));
-    stream.start(binary("quillmere-log"), {"stream", "--style", "ndjson", "--level", "info",
-                                           "--source", "--predicate",
-                                           "category == \"qm-e2e\" AND NOT composedMessage CONTAINS \"noise\""});
+    stream.start(binary("quillmere-log"),
+        {"stream", "--style", "ndjson", "--level", "info", "--source", "--predicate",
+            "category == \"qm-e2e\" AND NOT composedMessage CONTAINS \"noise\""});
     ASSERT_TRUE(stream.waitForStarted());
     ASSERT_TRUE(waitUntilWatching(stream.processId()));
     journalWrite("qm-other", "info", "not this one\n");

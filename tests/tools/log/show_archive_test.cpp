@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QTimeZone>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace tooltest;
@@ -13,8 +13,7 @@ namespace {
 
 const QString basic = fixture("basic.logarchive");
 
-struct ShowCase
-{
+struct ShowCase {
     const char *name;
     QStringList args; // after "show --archive basic --style ndjson"
     QStringList traceIDs;
@@ -28,9 +27,7 @@ void PrintTo(const ShowCase &c, std::ostream *os)
 // The synthetic trace ID of the fixture's line 9, which has none of its own.
 const QString line9 = QStringLiteral("0000000000000009");
 
-class ShowArchive : public ::testing::TestWithParam<ShowCase>
-{
-};
+class ShowArchive : public ::testing::TestWithParam<ShowCase> { };
 
 TEST_P(ShowArchive, WritesTheMatchingEntriesInOrder)
 {
@@ -43,60 +40,60 @@ TEST_P(ShowArchive, WritesTheMatchingEntriesInOrder)
     EXPECT_EQ(r.traceIDs(), c.traceIDs) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShowArchive,
+INSTANTIATE_TEST_SUITE_P(Cases, ShowArchive,
     ::testing::Values(
         // Levels: Default, Error and Fault always; --info and --debug add theirs.
-        ShowCase{"no level flag", {}, {"0000000000000001", "0000000000000003", "0000000000000005",
-                                       "0000000000000006"}},
-        ShowCase{"info", {"--info"}, {"0000000000000001", "0000000000000002", "0000000000000003",
-                                      "0000000000000005", "0000000000000006", line9}},
-        ShowCase{"debug without info", {"--debug"}, {"0000000000000001", "0000000000000003",
-                                                     "0000000000000004", "0000000000000005",
-                                                     "0000000000000006"}},
+        ShowCase{"no level flag", {},
+            {"0000000000000001", "0000000000000003", "0000000000000005", "0000000000000006"}},
+        ShowCase{"info", {"--info"},
+            {"0000000000000001", "0000000000000002", "0000000000000003", "0000000000000005",
+                "0000000000000006", line9}},
+        ShowCase{"debug without info", {"--debug"},
+            {"0000000000000001", "0000000000000003", "0000000000000004", "0000000000000005",
+                "0000000000000006"}},
         ShowCase{"debug and info", {"--debug", "--info"},
-                 {"0000000000000001", "0000000000000002", "0000000000000003", "0000000000000004",
-                  "0000000000000005", "0000000000000006", line9}},
+            {"0000000000000001", "0000000000000002", "0000000000000003", "0000000000000004",
+                "0000000000000005", "0000000000000006", line9}},
         // Predicates over the application's keys and over the tool's own keys.
         ShowCase{"app key", {"--info", "--predicate", "subsystem == \"co.example.disk\""},
-                 {"0000000000000003"}},
+            {"0000000000000003"}},
         ShowCase{"app key, case-insensitive level",
-                 {"--debug", "--info", "--predicate", "messageType ==[c] \"debug\""},
-                 {"0000000000000004"}},
+            {"--debug", "--info", "--predicate", "messageType ==[c] \"debug\""},
+            {"0000000000000004"}},
         ShowCase{"process from the image path", {"--predicate", "process == \"beta\""},
-                 {"0000000000000003"}},
-        ShowCase{"process given by the archive line", {"--predicate", "process == \"gamma-worker\""},
-                 {"0000000000000006"}},
+            {"0000000000000003"}},
+        ShowCase{"process given by the archive line",
+            {"--predicate", "process == \"gamma-worker\""}, {"0000000000000006"}},
         ShowCase{"composedMessage", {"--info", "--predicate", "composedMessage CONTAINS \"micro\""},
-                 {"0000000000000002"}},
+            {"0000000000000002"}},
         ShowCase{"processIdentifier", {"--info", "--predicate", "processIdentifier == 300"},
-                 {"0000000000000006", line9}},
+            {"0000000000000006", line9}},
         ShowCase{"sender", {"--predicate", "sender == \"libcore.so\""}, {"0000000000000001"}},
         ShowCase{"logType", {"--predicate", "logType == \"Fault\""}, {"0000000000000005"}},
-        ShowCase{"key without a value never matches", {"--predicate", "processImageUUID != \"x\""},
-                 {}},
+        ShowCase{
+            "key without a value never matches", {"--predicate", "processImageUUID != \"x\""}, {}},
         ShowCase{"repeated predicates are ANDed",
-                 {"--info", "--predicate", "process == \"alpha\"", "--predicate",
-                  "messageType == \"Info\""},
-                 {"0000000000000002"}},
+            {"--info", "--predicate", "process == \"alpha\"", "--predicate",
+                "messageType == \"Info\""},
+            {"0000000000000002"}},
         // Bounds: --start inclusive, --end includes its whole second, --last from the newest.
         ShowCase{"start inclusive", {"--debug", "--start", "2025-03-01 10:00:06"},
-                 {"0000000000000004", "0000000000000005", "0000000000000006"}},
+            {"0000000000000004", "0000000000000005", "0000000000000006"}},
         ShowCase{"end includes its second", {"--debug", "--end", "2025-03-01 10:00:05"},
-                 {"0000000000000001", "0000000000000003"}},
+            {"0000000000000001", "0000000000000003"}},
         ShowCase{"end before the second", {"--debug", "--end", "2025-03-01 10:00:04"},
-                 {"0000000000000001"}},
-        ShowCase{"start and end", {"--debug", "--start", "2025-03-01 10:00:01", "--end",
-                                   "2025-03-01 10:00:06"},
-                 {"0000000000000003", "0000000000000004"}},
-        ShowCase{"last from the newest entry", {"--info", "--last", "1m"},
-                 {"0000000000000006", line9}},
-        ShowCase{"last and predicate", {"--info", "--last", "1h", "--predicate",
-                                        "messageType == \"Fault\""},
-                 {"0000000000000005"}},
-        ShowCase{"bound with an offset", {"--debug", "--start", "2025-03-01 05:00:06-05:00",
-                                          "--end", "2025-03-01 10:00:06Z"},
-                 {"0000000000000004"}},
+            {"0000000000000001"}},
+        ShowCase{"start and end",
+            {"--debug", "--start", "2025-03-01 10:00:01", "--end", "2025-03-01 10:00:06"},
+            {"0000000000000003", "0000000000000004"}},
+        ShowCase{
+            "last from the newest entry", {"--info", "--last", "1m"}, {"0000000000000006", line9}},
+        ShowCase{"last and predicate",
+            {"--info", "--last", "1h", "--predicate", "messageType == \"Fault\""},
+            {"0000000000000005"}},
+        ShowCase{"bound with an offset",
+            {"--debug", "--start", "2025-03-01 05:00:06-05:00", "--end", "2025-03-01 10:00:06Z"},
+            {"0000000000000004"}},
         ShowCase{"no match", {"--predicate", "FALSEPREDICATE"}, {}}),
     [](const auto &info) {
         std::string name = info.param.name;
@@ -108,13 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShowArchiveOutput, RewritesEntriesInTheLocalZoneWithTheirKeys)
 {
-    for (const auto &[zone, stamp] :
-         {std::pair{"UTC", "2025-03-01 10:00:05.999999+0000"},
-          std::pair{"America/New_York", "2025-03-01 05:00:05.999999-0500"},
-          std::pair{"Asia/Kolkata", "2025-03-01 15:30:05.999999+0530"}}) {
+    for (const auto &[zone, stamp] : {std::pair{"UTC", "2025-03-01 10:00:05.999999+0000"},
+             std::pair{"America/New_York", "2025-03-01 05:00:05.999999-0500"},
+             std::pair{"Asia/Kolkata", "2025-03-01 15:30:05.999999+0530"}}) {
         const ToolResult r = runLog({"show", "--archive", basic, "--style", "ndjson", "--source",
-                                     "--predicate", "category == \"io\""},
-                                    {{"TZ", zone}});
+                                        "--predicate", "category == \"io\""},
+            {{"TZ", zone}});
         ASSERT_EQ(r.exitCode, 0) << zone;
         const auto entries = r.entries();
         ASSERT_EQ(entries.size(), 1u) << zone;
@@ -136,8 +132,9 @@ TEST(ShowArchiveOutput, LeavesOutTheSourceUnlessAskedAndKeepsNewlinesInsideTheLi
     const QString path = dir.filePath("multi.logarchive");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"error","eventMessage":"a\nb\t\"c\"\u0001","traceID":42,"machTimestamp":"7","source":{"file":"x.c"}})"
-            "\n");
+    f.write(
+        R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"error","eventMessage":"a\nb\t\"c\"\u0001","traceID":42,"machTimestamp":"7","source":{"file":"x.c"}})"
+        "\n");
     f.close();
     const ToolResult r = runLog({"show", "--archive", path});
     ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
@@ -161,10 +158,11 @@ TEST(ShowArchivePredicates, AMatchThatCannotBeDecidedFailsNamingThePattern)
     const QString path = dir.filePath("runaway.logarchive");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Default","eventMessage":"short","traceID":"1"})"
-            "\n"
-            R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Error","eventMessage":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","traceID":"2"})"
-            "\n");
+    f.write(
+        R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Default","eventMessage":"short","traceID":"1"})"
+        "\n"
+        R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Error","eventMessage":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","traceID":"2"})"
+        "\n");
     f.close();
     const QString runaway = QStringLiteral("eventMessage MATCHES \"(a|aa)+b|.*\"");
     const ToolResult r = runLog({"show", "--archive", path, "--predicate", runaway});
@@ -178,7 +176,7 @@ TEST(ShowArchivePredicates, AMatchThatCannotBeDecidedFailsNamingThePattern)
     ASSERT_EQ(decided.exitCode, 0) << decided.errText().toStdString();
     EXPECT_EQ(decided.traceIDs(), (QStringList{"1", "2"}));
     const ToolResult excluded = runLog({"show", "--archive", path, "--predicate",
-                                        "messageType == \"Default\"", "--predicate", runaway});
+        "messageType == \"Default\"", "--predicate", runaway});
     ASSERT_EQ(excluded.exitCode, 0) << excluded.errText().toStdString();
     EXPECT_EQ(excluded.traceIDs(), QStringList{"1"});
 }
@@ -188,31 +186,24 @@ TEST(ShowArchivePredicates, AMatchThatCannotBeDecidedFailsNamingThePattern)
 TEST(ShowArchiveZones, AmbiguousLocalTimesWidenTheBounds)
 {
     const QString archive = fixture("fallback.logarchive");
-    struct Case
-    {
+    struct Case {
         const char *zone;
         QStringList bounds;
         QStringList ids;
         QStringList stamps;
     };
     const Case cases[] = {
-        {"America/New_York",
-         {"--start", "2025-11-02 01:30:00"},
-         {"00000000000000d1", "00000000000000d2", "00000000000000d3", "00000000000000d4"},
-         {"2025-11-02 01:30:00.000000-0400", "2025-11-02 01:00:00.000000-0500",
-          "2025-11-02 01:30:00.000000-0500", "2025-11-02 02:30:00.000000-0500"}},
-        {"America/New_York",
-         {"--end", "2025-11-02 01:30:00"},
-         {"00000000000000d1", "00000000000000d2", "00000000000000d3"},
-         {}},
-        {"America/New_York",
-         {"--start", "2025-11-02 01:00:00", "--end", "2025-11-02 01:00:00"},
-         {"00000000000000d1", "00000000000000d2"},
-         {}},
-        {"UTC",
-         {"--start", "2025-11-02 06:00:00", "--end", "2025-11-02 06:30:00"},
-         {"00000000000000d2", "00000000000000d3"},
-         {"2025-11-02 06:00:00.000000+0000", "2025-11-02 06:30:00.000000+0000"}},
+        {"America/New_York", {"--start", "2025-11-02 01:30:00"},
+            {"00000000000000d1", "00000000000000d2", "00000000000000d3", "00000000000000d4"},
+            {"2025-11-02 01:30:00.000000-0400", "2025-11-02 01:00:00.000000-0500",
+                "2025-11-02 01:30:00.000000-0500", "2025-11-02 02:30:00.000000-0500"}},
+        {"America/New_York", {"--end", "2025-11-02 01:30:00"},
+            {"00000000000000d1", "00000000000000d2", "00000000000000d3"}, {}},
+        {"America/New_York", {"--start", "2025-11-02 01:00:00", "--end", "2025-11-02 01:00:00"},
+            {"00000000000000d1", "00000000000000d2"}, {}},
+        {"UTC", {"--start", "2025-11-02 06:00:00", "--end", "2025-11-02 06:30:00"},
+            {"00000000000000d2", "00000000000000d3"},
+            {"2025-11-02 06:00:00.000000+0000", "2025-11-02 06:30:00.000000+0000"}},
     };
     for (const Case &c : cases) {
         QStringList args{"show", "--archive", archive, "--style", "ndjson"};
@@ -236,13 +227,14 @@ TEST(ShowArchiveZones, SkippedLocalTimesMoveForward)
     const QString path = dir.filePath("spring.logarchive");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"timestamp":"2025-03-09 07:29:59.000000Z","messageType":"Default","traceID":"1","machTimestamp":1})"
-            "\n"
-            R"({"timestamp":"2025-03-09 07:30:00.000000Z","messageType":"Default","traceID":"2","machTimestamp":2})"
-            "\n");
+    f.write(
+        R"({"timestamp":"2025-03-09 07:29:59.000000Z","messageType":"Default","traceID":"1","machTimestamp":1})"
+        "\n"
+        R"({"timestamp":"2025-03-09 07:30:00.000000Z","messageType":"Default","traceID":"2","machTimestamp":2})"
+        "\n");
     f.close();
     const ToolResult r = runLog({"show", "--archive", path, "--start", "2025-03-09 02:30:00"},
-                                {{"TZ", "America/New_York"}});
+        {{"TZ", "America/New_York"}});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.traceIDs(), QStringList{"2"});
 }
@@ -251,10 +243,11 @@ TEST(ShowArchiveZones, SkippedLocalTimesMoveForward)
 // silently.
 TEST(ShowArchiveErrors, BadArchivesFailNamingTheLine)
 {
-    const QByteArray a = R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Default","traceID":"a","machTimestamp":1})";
-    const QByteArray b = R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Default","traceID":"b","machTimestamp":1})";
-    struct Case
-    {
+    const QByteArray a
+        = R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Default","traceID":"a","machTimestamp":1})";
+    const QByteArray b
+        = R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Default","traceID":"b","machTimestamp":1})";
+    struct Case {
         const char *name;
         QByteArray text;
         int status;
@@ -265,12 +258,16 @@ TEST(ShowArchiveErrors, BadArchivesFailNamingTheLine)
         {"duplicate", a + "\n\n" + a + "\n", 65, "log: duplicate archive entry at line 3"},
         {"not json", a + "\n{\"timestamp\": oops}\n", 65, "log: malformed archive entry at line 2"},
         {"plain words", "hello\n", 65, "log: malformed archive entry at line 1"},
-        {"no messageType", R"({"timestamp":"2025-03-01 10:00:00.000000Z"})" "\n", 65,
-         "log: malformed archive entry at line 1"},
-        {"unreadable timestamp", R"({"timestamp":"yesterday","messageType":"Info"})" "\n", 65,
-         "log: malformed archive entry at line 1"},
+        {"no messageType",
+            R"({"timestamp":"2025-03-01 10:00:00.000000Z"})"
+            "\n",
+            65, "log: malformed archive entry at line 1"},
+        {"unreadable timestamp",
+            R"({"timestamp":"yesterday","messageType":"Info"})"
+            "\n",
+            65, "log: malformed archive entry at line 1"},
         {"header later", a + "\n{\"format\":\"ndjson-logarchive\"}\n", 65,
-         "log: malformed archive entry at line 2"},
+            "log: malformed archive entry at line 2"},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -300,15 +297,14 @@ TEST(ShowArchiveErrors, MissingOrUnreadableArchives)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("empty-bundle");
-    struct Case
-    {
+    struct Case {
         QString path;
         int status;
         QString message;
     };
     const Case cases[] = {
         {dir.filePath("absent.logarchive"), 66,
-         "log: archive not found: " + dir.filePath("absent.logarchive")},
+            "log: archive not found: " + dir.filePath("absent.logarchive")},
         {"-x", 66, "log: archive not found: -x"},
         {dir.filePath("empty-bundle"), 66, "log: not a log archive"},
     };
@@ -331,13 +327,13 @@ TEST(ShowArchiveErrors, BundleFolderOfNdjsonFilesIsMerged)
         f.write(text);
     };
     write("entries.ndjson",
-          R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Default","traceID":"1","machTimestamp":1})"
-          "\n"
-          R"({"timestamp":"2025-03-01 10:00:02.000000Z","messageType":"Default","traceID":"3","machTimestamp":1})"
-          "\n");
+        R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Default","traceID":"1","machTimestamp":1})"
+        "\n"
+        R"({"timestamp":"2025-03-01 10:00:02.000000Z","messageType":"Default","traceID":"3","machTimestamp":1})"
+        "\n");
     write("more.ndjson",
-          R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Default","traceID":"2","machTimestamp":1})"
-          "\n");
+        R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Default","traceID":"2","machTimestamp":1})"
+        "\n");
     const ToolResult r = runLog({"show", "--archive", bundle});
     ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
     EXPECT_EQ(r.traceIDs(), (QStringList{"1", "2", "3"}));
@@ -351,9 +347,11 @@ TEST(ShowArchiveErrors, ArchiveTruncatedWhileReadFailsWithAMessage)
     QByteArray text;
     for (int i = 0; i < 100000; ++i)
         text += R"({"timestamp":"2025-03-01 10:00:00.)"
-                + QByteArray::number(i).rightJustified(6, '0')
-                + R"(Z","messageType":"Default","eventMessage":"long enough to fill the pipe soon",)"
-                + R"("traceID":")" + QByteArray::number(i) + R"(","machTimestamp":1})" "\n";
+            + QByteArray::number(i).rightJustified(6, '0')
+            + R"(Z","messageType":"Default","eventMessage":"long enough to fill the pipe soon",)"
+            + R"("traceID":")" + QByteArray::number(i)
+            + R"(","machTimestamp":1})"
+              "\n";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -373,7 +371,7 @@ TEST(ShowArchiveErrors, ArchiveTruncatedWhileReadFailsWithAMessage)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 74);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(),
-              "log: archive was truncated while it was read: " + path);
+        "log: archive was truncated while it was read: " + path);
     EXPECT_LT(out.size(), text.size());
 }
 
@@ -391,11 +389,12 @@ TEST(ShowArchiveErrors, BundleOfManyFilesIsRead)
         // to the end.
         for (int second : {i, files + i})
             f.write(R"({"timestamp":")"
-                    + QDateTime::fromSecsSinceEpoch(1740823200 + second, QTimeZone::utc())
-                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                          .toLatin1()
-                    + R"(.000000Z","messageType":"Default","traceID":")"
-                    + QByteArray::number(second) + R"(","machTimestamp":1})" "\n");
+                + QDateTime::fromSecsSinceEpoch(1740823200 + second, QTimeZone::utc())
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .toLatin1()
+                + R"(.000000Z","messageType":"Default","traceID":")" + QByteArray::number(second)
+                + R"(","machTimestamp":1})"
+                  "\n");
     }
     const ToolResult r = runLog({"show", "--archive", bundle, "--last", "1m"});
     ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();

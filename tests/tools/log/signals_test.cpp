@@ -21,15 +21,16 @@ QString writeLargeArchive(const QTemporaryDir &dir, int entries)
     if (!f.open(QIODevice::WriteOnly))
         return {};
     for (int i = 0; i < entries; ++i) {
-        f.write(QStringLiteral("{\"timestamp\":\"2025-03-01 10:%1:%2.%3Z\",\"messageType\":\"Default\","
-                               "\"eventMessage\":\"entry %4 with some text to make the line longer\","
-                               "\"traceID\":\"%5\",\"machTimestamp\":%4}\n")
-                    .arg(i / 60000 % 60, 2, 10, QLatin1Char('0'))
-                    .arg(i / 1000 % 60, 2, 10, QLatin1Char('0'))
-                    .arg(i % 1000 * 1000, 6, 10, QLatin1Char('0'))
-                    .arg(i)
-                    .arg(i, 16, 16, QLatin1Char('0'))
-                    .toUtf8());
+        f.write(
+            QStringLiteral("{\"timestamp\":\"2025-03-01 10:%1:%2.%3Z\",\"messageType\":\"Default\","
+                           "\"eventMessage\":\"entry %4 with some text to make the line longer\","
+                           "\"traceID\":\"%5\",\"machTimestamp\":%4}\n")
+                .arg(i / 60000 % 60, 2, 10, QLatin1Char('0'))
+                .arg(i / 1000 % 60, 2, 10, QLatin1Char('0'))
+                .arg(i % 1000 * 1000, 6, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i, 16, 16, QLatin1Char('0'))
+                .toUtf8());
     }
     return path;
 }
@@ -85,7 +86,7 @@ TEST(LogSignals, ClosedOutputEndsQuietly)
     // It ends by the broken pipe's default action, or with status 0 where that signal was
     // ignored; never with an error report.
     EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
-                || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 }
 
 } // namespace

@@ -33,16 +33,18 @@ TEST(StreamFeed, AppendedLinesAreFilteredAndWrittenPromptly)
     append(feed, entryLine("Default", "before the start", "0"));
     QProcess p;
     p.setProcessEnvironment(environmentWith({{"QUILLMERE_LOG_FEED", feed}}));
-    p.start(binary("quillmere-log"), {"stream", "--style", "ndjson", "--level", "info", "--source",
-                                      "--predicate", "process == \"app\" AND NOT eventMessage CONTAINS \"skip\""});
+    p.start(binary("quillmere-log"),
+        {"stream", "--style", "ndjson", "--level", "info", "--source", "--predicate",
+            "process == \"app\" AND NOT eventMessage CONTAINS \"skip\""});
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(waitUntilWatching(p.processId()));
     QByteArray buffer;
     append(feed, entryLine("Info", "first", "1"));
     readLines(p, 1, buffer);
     EXPECT_EQ(buffer.count('\n'), 1) << "a single line is not held back";
-    append(feed, entryLine("Debug", "debug is not at level info", "2") + entryLine("Error", "skip me", "3")
-                     + entryLine("Fault", "second", "4"));
+    append(feed,
+        entryLine("Debug", "debug is not at level info", "2") + entryLine("Error", "skip me", "3")
+            + entryLine("Fault", "second", "4"));
     // A line written in two pieces comes out once, whole.
     const QByteArray third = entryLine("Default", "third", "5");
     append(feed, third.left(20));
@@ -62,12 +64,13 @@ TEST(StreamFeed, ReplayStartsFromTheBeginningAndSyntheticIdsAreStable)
 {
     QTemporaryDir dir;
     const QString feed = dir.filePath("feed.ndjson");
-    append(feed, entryLine("Default", "one", "a") + "\n"
-                     + R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Default","eventMessage":"no id"})"
-                     + "\n");
+    append(feed,
+        entryLine("Default", "one", "a") + "\n"
+            + R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Default","eventMessage":"no id"})"
+            + "\n");
     QProcess p;
-    p.setProcessEnvironment(environmentWith({{"QUILLMERE_LOG_FEED", feed},
-                                             {"QUILLMERE_LOG_FEED_REPLAY", "1"}}));
+    p.setProcessEnvironment(
+        environmentWith({{"QUILLMERE_LOG_FEED", feed}, {"QUILLMERE_LOG_FEED_REPLAY", "1"}}));
     p.start(binary("quillmere-log"), {"stream", "--level", "default"});
     ASSERT_TRUE(p.waitForStarted());
     QByteArray buffer;
@@ -79,8 +82,9 @@ TEST(StreamFeed, ReplayStartsFromTheBeginningAndSyntheticIdsAreStable)
     q.start(binary("quillmere-log"), {"stream", "--level", "default"});
     ASSERT_TRUE(q.waitForStarted());
     ASSERT_TRUE(waitUntilWatching(q.processId()));
-    append(feed, R"({"timestamp":"2025-03-01 10:00:02.000000Z","messageType":"Default","eventMessage":"late"})"
-                 "\n");
+    append(feed,
+        R"({"timestamp":"2025-03-01 10:00:02.000000Z","messageType":"Default","eventMessage":"late"})"
+        "\n");
     QByteArray late;
     readLines(q, 1, late);
     readLines(p, 3, buffer);
@@ -99,8 +103,8 @@ TEST(StreamFeed, ReplayStartsFromTheBeginningAndSyntheticIdsAreStable)
 TEST(StreamFeed, MissingFeedFails)
 {
     QTemporaryDir dir;
-    const ToolResult r = runLog({"stream", "--level", "info"},
-                                {{"QUILLMERE_LOG_FEED", dir.filePath("absent.ndjson")}});
+    const ToolResult r = runLog(
+        {"stream", "--level", "info"}, {{"QUILLMERE_LOG_FEED", dir.filePath("absent.ndjson")}});
     EXPECT_EQ(r.exitCode, 66);
     EXPECT_TRUE(r.errText().startsWith("log: cannot read feed")) << r.errText().toStdString();
 }

@@ -12,8 +12,7 @@ using namespace tooltest;
 
 namespace {
 
-class Runner : public ::testing::Test
-{
+class Runner : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -29,8 +28,8 @@ protected:
             "local.SimRuntime.Debian-13":[
                 {"udid":"E5F6-WATCH","name":"Watch","state":"Booted","log":{"journalNamespace":"watch"}}],
             "local.SimRuntime.Empty-1":[]}})")
-                          .arg(feed, dir.path())
-                          .toUtf8());
+                .arg(feed, dir.path())
+                .toUtf8());
     }
 
     void writeRegistry(const QByteArray &text)
@@ -48,12 +47,12 @@ protected:
     static QStringList udids(const ToolResult &r)
     {
         QStringList ids;
-        const QJsonObject runtimes =
-            QJsonDocument::fromJson(r.out).object().value("devices").toObject();
+        const QJsonObject runtimes
+            = QJsonDocument::fromJson(r.out).object().value("devices").toObject();
         for (auto it = runtimes.begin(); it != runtimes.end(); ++it) {
             for (const QJsonValue &d : it.value().toArray()) {
                 ids << it.key() + "/" + d.toObject().value("udid").toString() + "/"
-                           + d.toObject().value("state").toString();
+                        + d.toObject().value("state").toString();
                 EXPECT_FALSE(d.toObject().contains("log")) << "bindings stay private";
             }
         }
@@ -69,8 +68,9 @@ TEST_F(Runner, ListsDevicesInTheRegistryShape)
 {
     const ToolResult booted = xcrun({"simctl", "list", "devices", "booted", "-j"});
     ASSERT_EQ(booted.exitCode, 0) << booted.errText().toStdString();
-    EXPECT_EQ(udids(booted), (QStringList{"local.SimRuntime.Debian-12/A1B2-PHONE/Booted",
-                                          "local.SimRuntime.Debian-13/E5F6-WATCH/Booted"}));
+    EXPECT_EQ(udids(booted),
+        (QStringList{"local.SimRuntime.Debian-12/A1B2-PHONE/Booted",
+            "local.SimRuntime.Debian-13/E5F6-WATCH/Booted"}));
     const QJsonObject device = QJsonDocument::fromJson(booted.out)
                                    .object()
                                    .value("devices")
@@ -93,8 +93,7 @@ TEST_F(Runner, ListsDevicesInTheRegistryShape)
 
 TEST_F(Runner, RegistryProblems)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         QByteArray text; // empty: no registry file
         int status;
@@ -108,11 +107,11 @@ TEST_F(Runner, RegistryProblems)
         {"runtime not a list", R"({"devices":{"r":{}}})", 1, nullptr},
         {"device without udid", R"({"devices":{"r":[{"name":"x","state":"Booted"}]}})", 1, nullptr},
         {"binding with two sources",
-         R"({"devices":{"r":[{"udid":"u","name":"x","state":"Booted","log":{"feed":"/a","journalNamespace":"b"}}]}})",
-         1, nullptr},
+            R"({"devices":{"r":[{"udid":"u","name":"x","state":"Booted","log":{"feed":"/a","journalNamespace":"b"}}]}})",
+            1, nullptr},
         {"udid listed twice",
-         R"({"devices":{"r":[{"udid":"u","name":"x","state":"Booted"}],"s":[{"udid":"u","name":"y","state":"Booted"}]}})",
-         1, nullptr},
+            R"({"devices":{"r":[{"udid":"u","name":"x","state":"Booted"}],"s":[{"udid":"u","name":"y","state":"Booted"}]}})",
+            1, nullptr},
     };
     for (const Case &c : cases) {
         QFile::remove(registry);
@@ -141,8 +140,7 @@ TEST_F(Runner, ReadsTheRegistryOnlyFromABoundedRegularFile)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(64 * 1024 * 1024)); // sparse: no disk space is used
     }
-    struct Case
-    {
+    struct Case {
         QString path;
         const char *message;
     };
@@ -159,8 +157,8 @@ TEST_F(Runner, ReadsTheRegistryOnlyFromABoundedRegularFile)
             {"simctl", "spawn", "A1B2-PHONE", "log", "stream"},
         };
         for (const QStringList &args : commands) {
-            const ToolResult r = runTool(binary("quillmere-xcrun"), args,
-                                         {{"QUILLMERE_SIM_REGISTRY", c.path}}, 10000);
+            const ToolResult r = runTool(
+                binary("quillmere-xcrun"), args, {{"QUILLMERE_SIM_REGISTRY", c.path}}, 10000);
             const std::string what = (c.path + " " + args.join(' ')).toStdString();
             EXPECT_EQ(r.exitCode, 1) << what << ": " << r.errText().toStdString();
             EXPECT_TRUE(r.errText().startsWith("simctl: cannot read " + c.path + ": "))
@@ -192,16 +190,15 @@ TEST_F(Runner, BootAndShutdownRunTogetherKeepBothChanges)
         ASSERT_EQ(shutdown.exitCode(), 0) << shutdown.readAllStandardError().toStdString();
         ASSERT_EQ(boot.exitCode(), 0) << boot.readAllStandardError().toStdString();
         ASSERT_EQ(udids(xcrun({"simctl", "list", "devices", "-j"})),
-                  (QStringList{"local.SimRuntime.Debian-12/UP/Shutdown",
-                               "local.SimRuntime.Debian-12/DOWN/Booted"}))
+            (QStringList{"local.SimRuntime.Debian-12/UP/Shutdown",
+                "local.SimRuntime.Debian-12/DOWN/Booted"}))
             << "round " << round;
     }
 }
 
 TEST_F(Runner, RefusesWhatItMustNotRun)
 {
-    struct Case
-    {
+    struct Case {
         QStringList args;
         int status;
         const char *message;
@@ -209,12 +206,14 @@ TEST_F(Runner, RefusesWhatItMustNotRun)
     const Case cases[] = {
         {{"simctl", "spawn", "NO-SUCH", "log", "stream"}, 2, "simctl: Invalid device: NO-SUCH"},
         {{"simctl", "spawn", "", "log", "stream"}, 2, "simctl: Invalid device:"},
-        {{"simctl", "spawn", "a1b2-phone", "log", "stream"}, 2, "simctl: Invalid device: a1b2-phone"},
-        {{"simctl", "spawn", "C3D4-PAD", "log", "stream"}, 2, "simctl: device is not booted: C3D4-PAD"},
+        {{"simctl", "spawn", "a1b2-phone", "log", "stream"}, 2,
+            "simctl: Invalid device: a1b2-phone"},
+        {{"simctl", "spawn", "C3D4-PAD", "log", "stream"}, 2,
+            "simctl: device is not booted: C3D4-PAD"},
         {{"simctl", "spawn", "A1B2-PHONE", "sh", "-c", "touch pwned"}, 2,
-         "simctl: only log can be spawned"},
+            "simctl: only log can be spawned"},
         {{"simctl", "spawn", "A1B2-PHONE", "/usr/bin/log", "stream"}, 2,
-         "simctl: only log can be spawned"},
+            "simctl: only log can be spawned"},
         {{"simctl", "spawn", "A1B2-PHONE"}, 64, "usage:"},
         {{"simctl", "erase", "A1B2-PHONE"}, 64, "usage:"},
         {{"simctl", "boot", "NO-SUCH"}, 2, "simctl: Invalid device: NO-SUCH"},
@@ -233,29 +232,30 @@ TEST_F(Runner, SpawnExecsTheLogToolWithTheArgumentsUnchanged)
 {
     // The arguments reach the log tool as they are: a predicate that looks like an option is
     // still the predicate.
-    const ToolResult bad = xcrun({"simctl", "spawn", "A1B2-PHONE", "log", "stream", "--predicate",
-                                  "--level"});
+    const ToolResult bad
+        = xcrun({"simctl", "spawn", "A1B2-PHONE", "log", "stream", "--predicate", "--level"});
     EXPECT_EQ(bad.exitCode, 64);
     EXPECT_TRUE(bad.errText().startsWith("log: invalid predicate")) << bad.errText().toStdString();
 
     QProcess p;
-    p.setProcessEnvironment(environmentWith({{"QUILLMERE_SIM_REGISTRY", registry},
-                                             {"QUILLMERE_LOG_FEED", "/nonexistent/host-feed"}}));
-    p.start(binary("quillmere-xcrun"), {"simctl", "spawn", "A1B2-PHONE", "log", "stream", "--style",
-                                        "ndjson", "--level", "info", "--predicate",
-                                        "eventMessage != \"hidden\""});
+    p.setProcessEnvironment(environmentWith(
+        {{"QUILLMERE_SIM_REGISTRY", registry}, {"QUILLMERE_LOG_FEED", "/nonexistent/host-feed"}}));
+    p.start(binary("quillmere-xcrun"),
+        {"simctl", "spawn", "A1B2-PHONE", "log", "stream", "--style", "ndjson", "--level", "info",
+            "--predicate", "eventMessage != \"hidden\""});
     ASSERT_TRUE(p.waitForStarted());
     // The device's own feed replaces the host's, and the process the caller started is the one
     // that streams: after the exec it is the log tool.
     ASSERT_TRUE(waitUntilWatching(p.processId()));
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.processId())).symLinkTarget(),
-              binary("quillmere-log"));
+        binary("quillmere-log"));
     QFile f(feed);
     ASSERT_TRUE(f.open(QIODevice::Append));
-    f.write(R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Info","eventMessage":"hidden"})"
-            "\n"
-            R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Info","eventMessage":"from the phone"})"
-            "\n");
+    f.write(
+        R"({"timestamp":"2025-03-01 10:00:00.000000Z","messageType":"Info","eventMessage":"hidden"})"
+        "\n"
+        R"({"timestamp":"2025-03-01 10:00:01.000000Z","messageType":"Info","eventMessage":"from the phone"})"
+        "\n");
     f.close();
     QByteArray buffer;
     readLines(p, 1, buffer);
@@ -269,9 +269,9 @@ TEST_F(Runner, SpawnExecsTheLogToolWithTheArgumentsUnchanged)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(),
-              "log: device A1B2-PHONE is no longer booted");
+        "log: device A1B2-PHONE is no longer booted");
     EXPECT_EQ(udids(xcrun({"simctl", "list", "devices", "booted", "-j"})),
-              QStringList{"local.SimRuntime.Debian-13/E5F6-WATCH/Booted"});
+        QStringList{"local.SimRuntime.Debian-13/E5F6-WATCH/Booted"});
 
     // Booting it again makes it spawnable, and the registry keeps its other members.
     ASSERT_EQ(xcrun({"simctl", "boot", "A1B2-PHONE"}).exitCode, 0);

@@ -28,7 +28,8 @@ TEST(WindowView, EveryCloseActionAsksTheRegistryToCloseAndNamesShowAsTyped)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         texts << label->text();
     }
-    EXPECT_TRUE(texts.contains(QStringLiteral("Rock & <b>Roll</b>"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rock & <b>Roll</b>")))
+        << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Source: Live journal")));
 
     WindowView detached(id, {});
@@ -48,15 +49,15 @@ TEST(WindowView, SummaryNamesTheSourceAndAFilterThatNarrows)
     };
     const Case cases[] = {
         {"journal, everything", SessionLogSource::host, {}, {}, {}, "TRUEPREDICATE",
-         {"W", "This machine's journal", ""}},
+            {"W", "This machine's journal", ""}},
         {"archive", SessionLogSource::logArchive, "/tmp/a.logarchive", {}, {}, "level == 3",
-         {"W", "Archive /tmp/a.logarchive", "level == 3"}},
+            {"W", "Archive /tmp/a.logarchive", "level == 3"}},
         {"archive not chosen yet", SessionLogSource::logArchive, {}, {}, {}, "TRUEPREDICATE",
-         {"W", "", ""}},
+            {"W", "", ""}},
         {"device by name", SessionLogSource::simulatorStub, {}, "ID-1", "Phone", "FALSEPREDICATE",
-         {"W", "Device Phone", ""}},
+            {"W", "Device Phone", ""}},
         {"device by ID", SessionLogSource::simulatorStub, {}, "ID-1", {}, "TRUEPREDICATE",
-         {"W", "Device ID-1", ""}},
+            {"W", "Device ID-1", ""}},
     };
     for (const Case &c : cases) {
         WindowState document;
