@@ -2,13 +2,20 @@
 
 #include "views/style/ViewColors.h"
 
+#include "views/style/TextStyles.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,13 +23,7 @@ void applyChrome(QWidget *window)
 {
     if (window->testAttribute(Qt::WA_TranslucentBackground))
         window->setAttribute(Qt::WA_TranslucentBackground, false);
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    const QColor grey = LaneChrome::chromeGrey(LaneChrome::applicationIsDark());
-    if (palette.color(QPalette::Window) != grey) {
-        palette.setColor(QPalette::Window, grey);
-        window->setPalette(palette);
-    }
+    LaneChrome::applyWindowBackground(window);
 }
 
 // Lives as a child of its window and applies the chrome again whenever it could have changed.
@@ -97,8 +98,135 @@ private:
 
 QColor LaneChrome::chromeGrey(bool dark)
 {
-    return ViewColors::color(
-        NamedColor::windowBackground, dark ? Appearance::dark : Appearance::light);
+    return windowBackgroundColor(dark ? Appearance::dark : Appearance::light);
+}
+
+QColor LaneChrome::windowBackgroundColor(Appearance appearance)
+{
+    return ViewColors::color(NamedColor::windowBackground, appearance);
+}
+
+QColor LaneChrome::searchFieldFillColor(Appearance appearance)
+{
+    return ViewColors::color(NamedColor::searchFieldFill, appearance);
+}
+
+void LaneChrome::applyWindowBackground(QWidget *window)
+{
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    const QColor grey = chromeGrey(applicationIsDark());
+    if (palette.color(QPalette::Window) != grey) {
+        palette.setColor(QPalette::Window, grey);
+        window->setPalette(palette);
+    }
+}
+
+QSizeF LaneChrome::sessionTitleSize(
+    const QString &name, const std::function<qreal(const QString &)> &measure)
+{
+    const qreal width = measure(name.isEmpty() ? QStringLiteral(" ") : name);
+    return QSizeF(std::ceil(width) + 40, 40);
+}
+
+QSizeF LaneChrome::sessionTitleSize(const QString &name)
+{
+    const QFontMetricsF metrics(TextStyles::systemFont(16, FontWeight::semibold));
+    return sessionTitleSize(
+        name, [&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+}
+
+qreal LaneChrome::titlebarInset(qreal frameHeight, qreal contentHeight)
+{
+    return std::max(frameHeight - contentHeight, qreal(28));
+}
+
+QColor LaneChrome::dividerColor(Appearance appearance)
+{
+    return ViewColors::color(NamedColor::separator, 0.55, appearance);
+}
+
+LaneChrome::VerticalDivider::VerticalDivider(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedWidth(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void LaneChrome::VerticalDivider::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), dividerColor());
+}
+
+LaneChrome::HorizontalDivider::HorizontalDivider(int height, QWidget *parent)
+    : QWidget(parent)
+    , ruleHeight(height)
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LaneChrome::HorizontalDivider::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), dividerColor());
+}
+
+WindowTitlebarInsetReader::WindowTitlebarInsetReader(
+    QWidget *view, std::function<void(qreal)> onChange)
+    : QObject(view)
+    , view(view)
+    , onChange(std::move(onChange))
+{
+    view->installEventFilter(this);
+    followWindow();
+}
+
+void WindowTitlebarInsetReader::setOnChange(std::function<void(qreal)> callback)
+{
+    onChange = std::move(callback);
+    report();
+}
+
+void WindowTitlebarInsetReader::report()
+{
+    followWindow();
+    if (!window || !window->isVisible() || !onChange)
+        return;
+    const qreal inset
+        = LaneChrome::titlebarInset(window->frameGeometry().height(), window->geometry().height());
+    QMetaObject::invokeMethod(
+        this, [callback = onChange, inset] { callback(inset); }, Qt::QueuedConnection);
+}
+
+void WindowTitlebarInsetReader::followWindow()
+{
+    QWidget *now = view->window();
+    if (now == window)
+        return;
+    if (window)
+        window->removeEventFilter(this);
+    window = now;
+    if (window && window != view)
+        window->installEventFilter(this);
+}
+
+bool WindowTitlebarInsetReader::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        if (watched == view)
+            followWindow();
+        break;
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+        if (watched == view || watched == window)
+            report();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 bool LaneChrome::applicationIsDark()
