@@ -1,5 +1,7 @@
 #include "views/window/TopBarRowLayout.h"
 
+#include "views/style/LaneChrome.h"
+
 #include <QFontMetricsF>
 
 #include <array>
@@ -39,12 +41,6 @@ double pillRowWidth(std::span<const double> widths)
     return std::accumulate(widths.begin(), widths.end(), 0.0) + spacing * double(widths.size() - 1);
 }
 
-double sessionTitleWidth(const QString &name)
-{
-    const QFontMetricsF metrics(TextStyles::systemFont(16, FontWeight::semibold));
-    return std::ceil(metrics.horizontalAdvance(name.isEmpty() ? QStringLiteral(" ") : name)) + 40;
-}
-
 double sourcePillTitleSectionWidth()
 {
     return pillTextWidth(QStringLiteral("Source"), FontWeight::semibold) + titleSectionExtra;
@@ -60,7 +56,7 @@ ItemWidths measure(const QString &sourceLabel, const QString &nameDraft, bool ar
 {
     const double leading = archive ? archiveActionsLeading : liveActionsLeading;
     ItemWidths widths;
-    widths.name = sessionTitleWidth(nameDraft);
+    widths.name = LaneChrome::sessionTitleSize(nameDraft).width();
     widths.sourcePill = sourcePillTitleSectionWidth() + sliceDivider
         + (pillTextWidth(sourceLabel, FontWeight::medium) + detailSectionExtra);
     widths.baseFilterPill = pillTextWidth(QStringLiteral("Base Filter"), FontWeight::semibold)

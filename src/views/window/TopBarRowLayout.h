@@ -21,9 +21,6 @@ inline constexpr double measuringFontSize = 10;
 double pillTextWidth(const QString &text, FontWeight weight);
 // 0 for no widths; else their sum and one gap of `spacing` between each two.
 double pillRowWidth(std::span<const double> widths);
-// The session name field's width for `name` (a space when empty): its width in the system font
-// of size 16, semibold, rounded up, plus 40.
-double sessionTitleWidth(const QString &name);
 
 // What the items need; the actions once with Clear all's text and once with its icon only.
 struct ItemWidths {

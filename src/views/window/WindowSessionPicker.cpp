@@ -4,6 +4,7 @@
 #include "views/style/Icons.h"
 #include "views/style/PlainText.h"
 #include "views/style/TextStyles.h"
+#include "views/style/TopBarButtonStyles.h"
 #include "views/style/ViewColors.h"
 #include "views/window/PickerOptionCard.h"
 
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -159,9 +159,13 @@ WindowSessionPickerSheet::WindowSessionPickerSheet(
 
     auto *cancelRow = new QHBoxLayout;
     cancelRow->addStretch();
-    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton->setFont(TextStyles::font(TextStyle::caption, FontWeight::semibold));
-    cancelButton->setAutoDefault(false);
+    auto *cancelButton = new TopBarSessionActionButton(this);
+    TopBarButtonLabel cancelLabel;
+    cancelLabel.text = QStringLiteral("Cancel");
+    cancelLabel.font = TextStyles::font(TextStyle::caption, FontWeight::semibold);
+    cancelButton->setLabel(cancelLabel);
+    cancelButton->setTint(ViewColors::color(NamedColor::primary));
+    cancelButton->setAccessibleName(cancelLabel.text);
     cancel = cancelButton;
     cancelRow->addWidget(cancel);
     content->addLayout(cancelRow);

@@ -3,10 +3,10 @@
 #include "views/style/TextStyles.h"
 
 #include <QFontMetricsF>
+#include <QList>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <vector>
 
 namespace {
 
@@ -51,8 +51,6 @@ TEST(TopBarRowLayout, MeasuresEachItemFromItsTexts)
         EXPECT_EQ(w.actions, e.actions);
         EXPECT_EQ(w.compactActions, e.compactActions);
     }
-    // An empty name is as wide as a space.
-    EXPECT_EQ(sessionTitleWidth(QString()), sessionTitleWidth(QStringLiteral(" ")));
     EXPECT_EQ(pillRowWidth({}), 0);
     const double three[] = {10, 20, 30};
     EXPECT_EQ(pillRowWidth(three), 84);
@@ -102,14 +100,14 @@ TEST(TopBarRowLayout, WhatTheCheckKeepsFitsWithOneGapBetweenNeighbours)
     for (double available = 200; available <= all + 40; available += 1) {
         SCOPED_TRACE(available);
         const Frames f = layout(widths, available);
-        std::vector<Span> spans;
+        QList<Span> spans;
         if (f.setupButton)
-            spans.push_back(*f.setupButton);
+            spans.append(*f.setupButton);
         if (f.name)
-            spans.push_back(*f.name);
-        spans.insert(spans.end(), {f.sourcePill, f.baseFilterPill, f.actions});
+            spans.append(*f.name);
+        spans << f.sourcePill << f.baseFilterPill << f.actions;
         EXPECT_EQ(spans.front().x, 0);
-        for (size_t i = 1; i < spans.size(); ++i)
+        for (qsizetype i = 1; i < spans.size(); ++i)
             EXPECT_EQ(spans[i].x, spans[i - 1].end() + spacing);
         EXPECT_GE(f.baseFilterPill.width, widths.baseFilterPill);
         EXPECT_EQ(f.actions.width, f.flags.fullActions ? widths.actions : widths.compactActions);
