@@ -1,0 +1,110 @@
+#include "views/grid/RowStore.h"
+
+#include <QHash>
+
+qsizetype RowStore::indexOf(const QString &id) const
+{
+    for (qsizetype i = size() - 1; i >= 0; --i) {
+        if (rows[std::size_t(i)].cell.id == id)
+            return i;
+    }
+    return -1;
+}
+
+bool RowStore::fits(const QList<LogCellRow> &current, const RowDiff &diff) const
+{
+    if (diff.reset || diff.removedFromFront < 0 || diff.removedFromBack < 0 || diff.prepended < 0
+        || diff.appended < 0)
+        return false;
+    const qsizetype kept = size() - diff.removedFromFront - diff.removedFromBack;
+    if (kept < 0 || kept + diff.prepended + diff.appended != current.size())
+        return false;
+    if (kept == 0)
+        return true;
+    // The rows on both seams must be the ones held there.
+    return rows[std::size_t(diff.removedFromFront)].cell.id == current.at(diff.prepended).id
+        && rows[std::size_t(diff.removedFromFront + kept - 1)].cell.id
+        == current.at(diff.prepended + kept - 1).id;
+}
+
+RowDiff RowStore::update(
+    const QList<LogCellRow> &current, const RowDiff &announced, const Estimate &estimate)
+{
+    if (fits(current, announced)) {
+        apply(current, announced, estimate);
+        return announced;
+    }
+    const RowDiff diff = diffRowIDs(
+        size(), [this](qsizetype i) -> const QString & { return rows[std::size_t(i)].cell.id; },
+        current.size(), [&current](qsizetype i) -> const QString & { return current.at(i).id; });
+    if (diff.reset) {
+        replaceWhole(current, estimate);
+        return diff;
+    }
+    apply(current, diff, estimate);
+    // The rows kept keep their heights, but take the session's cells: a row read again as a
+    // whole may show its entry differently (another timestamp format).
+    for (qsizetype i = diff.prepended; i < current.size() - diff.appended; ++i)
+        rows[std::size_t(i)].cell = current.at(i);
+    return diff;
+}
+
+void RowStore::apply(
+    const QList<LogCellRow> &current, const RowDiff &diff, const Estimate &estimate)
+{
+    const qsizetype front = std::min(diff.removedFromFront, size());
+    rows.erase(rows.begin(), rows.begin() + front);
+    index.dropFront(front);
+    const qsizetype back = std::min(diff.removedFromBack, size());
+    rows.erase(rows.end() - back, rows.end());
+    index.dropBack(back);
+    for (qsizetype i = diff.prepended - 1; i >= 0; --i) {
+        const LogCellRow &cell = current.at(i);
+        rows.push_front({cell, 0});
+        index.prepend(estimate(cell));
+    }
+    for (qsizetype i = current.size() - diff.appended; i < current.size(); ++i) {
+        const LogCellRow &cell = current.at(i);
+        rows.push_back({cell, 0});
+        index.append(estimate(cell));
+    }
+}
+
+void RowStore::replaceWhole(const QList<LogCellRow> &current, const Estimate &estimate)
+{
+    // Only rows measured for the current layout are worth keeping; they are the few near the
+    // viewport.
+    struct Measured {
+        double height;
+        quint64 layout;
+    };
+    QHash<QString, Measured> measured;
+    for (qsizetype i = 0; i < size(); ++i) {
+        const Row &row = rows[std::size_t(i)];
+        if (row.measuredUnder != 0)
+            measured.insert(row.cell.id, {index.heightAt(i), row.measuredUnder});
+    }
+    clear();
+    for (const LogCellRow &cell : current) {
+        const auto found = measured.constFind(cell.id);
+        if (found != measured.cend()) {
+            rows.push_back({cell, found->layout});
+            index.append(found->height);
+        } else {
+            rows.push_back({cell, 0});
+            index.append(estimate(cell));
+        }
+    }
+}
+
+void RowStore::clear()
+{
+    rows.clear();
+    index.clear();
+}
+
+void RowStore::setMeasured(qsizetype row, double height, quint64 layout)
+{
+    rows[std::size_t(row)].measuredUnder = layout;
+    index.setHeight(row, height);
+}
