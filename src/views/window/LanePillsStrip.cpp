@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -278,4 +279,21 @@ QSize LanePillsStrip::sizeHint() const
 QSize LanePillsStrip::minimumSizeHint() const
 {
     return QSize(0, pillHeight);
+}
+
+void LanePillsStrip::wheelEvent(QWheelEvent *event)
+{
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    const bool sideways = pixels.isNull() ? angle.x() != 0 : pixels.x() != 0;
+    if (sideways) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    QScrollBar *bar = horizontalScrollBar();
+    // One wheel notch (120) moves as far as three lines of a list would.
+    const int step = pixels.isNull() ? angle.y() * bar->singleStep() * 3 / 120 : pixels.y();
+    const int before = bar->value();
+    bar->setValue(before - step);
+    event->setAccepted(bar->value() != before);
 }

@@ -89,6 +89,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    // A mouse has only a vertical wheel, and the strip has no bars to drag: the wheel scrolls the
+    // strip sideways.
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
     LanePillsRow *pillsRow;
     CoalescedRefresh *refresh = nullptr;

@@ -4,7 +4,10 @@
 
 #include "support/SessionHarness.h"
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,6 +229,29 @@ TEST(LanePillsStrip, PillsInLaneOrderHiddenIncludedThenAddLane)
     strip.setLanes(four);
     EXPECT_EQ(row.pill(B), nullptr);
     EXPECT_EQ(row.layoutFrames().order, (QList<QUuid>{D, C, A}));
+}
+
+TEST(LanePillsStrip, AVerticalWheelScrollsTheStripSideways)
+{
+    Recorded recorded;
+    LanePillsStrip strip(recorded.actions());
+    strip.setLanes(lanes({{A, "First lane"}, {B, "Second lane"}, {C, "Third lane"}}));
+    strip.resize(120, 22);
+    strip.show();
+    QScrollBar *bar = strip.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto wheel = [&strip](QPoint angle) {
+        QWheelEvent event(QPointF(10, 10), strip.mapToGlobal(QPointF(10, 10)), QPoint(), angle,
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip.viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(wheel(QPoint(0, -120)));
+    EXPECT_EQ(bar->value(), 3 * bar->singleStep());
+    EXPECT_TRUE(wheel(QPoint(0, 120)));
+    EXPECT_EQ(bar->value(), 0);
+    // At the start there is nowhere to go: the wheel is left to the window.
+    EXPECT_FALSE(wheel(QPoint(0, 120)));
 }
 
 TEST(LanePillsStrip, DraggedPastTheMidPointTheTargetHoldsWhileNeighboursSlide)
