@@ -18,12 +18,6 @@ QFont pillFont()
     return TextStyles::font(TextStyle::caption, FontWeight::semibold);
 }
 
-QRectF scaledAboutCentre(const QRectF &rect, qreal scale)
-{
-    const QSizeF size = rect.size() * scale;
-    return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
-}
-
 } // namespace
 
 LaneVisibilityPillAppearance LaneVisibilityPillStyle::appearance(
@@ -106,7 +100,8 @@ QSize LaneVisibilityPillChrome::sizeHint() const
 void LaneVisibilityPillChrome::refreshLook()
 {
     const LaneVisibilityPillAppearance a = appearance();
-    glow->set(a.glow, scaledAboutCentre(QRectF(rect()), a.scale), TopBarMetrics::cornerRadius);
+    glow->set(a.glow, TopBarMetrics::scaledAboutCentre(QRectF(rect()), a.scale),
+        TopBarMetrics::cornerRadius);
     update();
 }
 
@@ -115,7 +110,7 @@ void LaneVisibilityPillChrome::paintEvent(QPaintEvent *)
     const LaneVisibilityPillAppearance a = appearance();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = scaledAboutCentre(QRectF(rect()), a.scale);
+    const QRectF bounds = TopBarMetrics::scaledAboutCentre(QRectF(rect()), a.scale);
     painter.setPen(Qt::NoPen);
     painter.setBrush(a.fill);
     painter.drawRoundedRect(bounds, TopBarMetrics::cornerRadius, TopBarMetrics::cornerRadius);

@@ -11,15 +11,11 @@
 
 #include <cmath>
 
-namespace {
-
-QRectF scaledAboutCentre(const QRectF &rect, qreal scale)
+QRectF TopBarMetrics::scaledAboutCentre(const QRectF &rect, qreal scale)
 {
     const QSizeF size = rect.size() * scale;
     return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
-
-} // namespace
 
 TopBarButtonAppearance TopBarUtilityPillButtonStyle::appearance(TopBarControlState state)
 {
@@ -125,7 +121,7 @@ void TopBarButton::refreshLook()
 {
     const TopBarButtonAppearance a = appearance(state());
     glow->set(a.glows ? std::optional(buttonTint) : std::nullopt,
-        scaledAboutCentre(QRectF(rect()), a.scale), TopBarMetrics::cornerRadius);
+        TopBarMetrics::scaledAboutCentre(QRectF(rect()), a.scale), TopBarMetrics::cornerRadius);
     update();
 }
 

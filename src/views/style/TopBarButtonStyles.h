@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -17,6 +18,8 @@ inline constexpr qreal height = 22;
 inline constexpr qreal cornerRadius = 4;
 inline constexpr qreal horizontalPadding = 10;
 inline constexpr qreal pressedScale = 0.98;
+// `rect` scaled by `scale` about its centre, as a pressed control shrinks.
+QRectF scaledAboutCentre(const QRectF &rect, qreal scale);
 } // namespace TopBarMetrics
 
 struct TopBarControlState {
