@@ -10,6 +10,7 @@
 #include "app/QuillmereAppDelegate.h"
 #include "app/QuillmereApplication.h"
 #include "base/Scheduler.h"
+#include "filter/LanePresets.h"
 #include "shell/AppCoordinator.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "storage/AppSettings.h"
@@ -38,7 +39,7 @@ WindowState documentNumbered(int n, bool openAtQuit, bool saved)
         = saved ? QStringLiteral("Saved %1").arg(n) : QStringLiteral("Untitled Window %1").arg(n);
     document.wasOpenAtQuit = openAtQuit;
     document.isSavedLayout = saved;
-    document.lanes = LaneModel::defaultLanes();
+    document.lanes = LanePresets::defaultLanes(AppSettings::currentDefaultLaneHistoryLimit());
     document.baseFieldConfig = FieldConfig::empty();
     document.syncBasePredicate();
     return document;

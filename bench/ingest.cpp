@@ -3,6 +3,7 @@
 // 32,000, so every batch also trims. Also reports the heap cost of a retained entry.
 
 #include "filter/LaneIngestion.h"
+#include "filter/LanePresets.h"
 #include "model/LaneModel.h"
 
 #include <benchmark/benchmark.h>
@@ -25,8 +26,8 @@ FieldConfig filter(void (*set)(FieldConfig &))
 
 QList<LaneModel> stressLanes()
 {
-    using Spec = LaneModel::StarterSpec;
-    QList<LaneModel> lanes = LaneModel::networkingLanes();
+    using Spec = LanePresets::StarterSpec;
+    QList<LaneModel> lanes = LanePresets::networkingLanes(laneLimit);
     const QList<Spec> more = {
         {QStringLiteral("Bluetooth"), LaneColorPreset::Blue,
             filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple.bluetooth"); }),
@@ -64,7 +65,7 @@ QList<LaneModel> stressLanes()
             filter([](FieldConfig &c) { c.subsystem = QStringLiteral("com.apple"); }),
             MatchMode::Filtered},
     };
-    lanes << LaneModel::starterLanes(more);
+    lanes << LanePresets::starterLanes(more, laneLimit);
     for (LaneModel &lane : lanes)
         lane.retentionHistoryLimit = laneLimit;
     return lanes;

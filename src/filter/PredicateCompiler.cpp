@@ -140,3 +140,19 @@ bool matchesEverything(const FieldConfig &config)
         return normalizedRawPredicate(config.rawPredicate).toUpper() == u"TRUEPREDICATE";
     return compiledPredicate(config) == u"FALSEPREDICATE";
 }
+
+QString fieldModePredicate(const FieldConfig &config, MatchMode mode)
+{
+    if (mode == MatchMode::All)
+        return QStringLiteral("TRUEPREDICATE");
+    return compiledPredicate(config);
+}
+
+void recompilePredicates(QList<LaneModel> &lanes)
+{
+    for (LaneModel &lane : lanes) {
+        if (lane.fieldConfig.usesRawPredicate)
+            continue;
+        lane.predicate = fieldModePredicate(lane.fieldConfig, lane.matchMode);
+    }
+}

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "model/FieldConfig.h"
+#include "model/LaneModel.h"
+#include "model/MatchMode.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -22,6 +25,13 @@ bool isNoOpFilter(const FieldConfig &config);
 // Whether the filter lets every entry through: raw "TRUEPREDICATE" in any letter case, or field
 // values that give no clause (such a lane is switched to show everything).
 bool matchesEverything(const FieldConfig &config);
+
+// The predicate a lane in field mode gets from its filters and match mode: "TRUEPREDICATE" for
+// match mode All, otherwise the compiled predicate.
+QString fieldModePredicate(const FieldConfig &config, MatchMode mode);
+
+// Sets the predicate of every lane in field mode from its filters; raw lanes keep theirs.
+void recompilePredicates(QList<LaneModel> &lanes);
 
 namespace PredicateCompiler {
 

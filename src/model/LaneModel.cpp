@@ -1,9 +1,6 @@
 #include "model/LaneModel.h"
 
-#include "filter/PredicateCompiler.h"
-#include "filter/PredicateText.h"
 #include "model/JsonKeys.h"
-#include "storage/UserDefaults.h"
 
 #include <QJsonValue>
 
@@ -11,8 +8,6 @@
 #include <limits>
 
 namespace {
-
-const QString truePredicate = QStringLiteral("TRUEPREDICATE");
 
 // Canonical 8-4-4-4-12 text, letter case ignored. QUuid::fromString also takes braces and gives
 // the nil UUID for bad text, which could not be told from a stored nil UUID.
@@ -76,27 +71,6 @@ std::expected<bool, QString> boolValue(const QJsonValue &value, const QString &k
 bool isAbsent(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
-}
-
-FieldConfig compactFilter()
-{
-    FieldConfig config;
-    config.logLevelsCompact = true;
-    return config;
-}
-
-FieldConfig levelsFilter(QList<LogLevel> levels)
-{
-    FieldConfig config = compactFilter();
-    config.messageTypes = std::move(levels);
-    return config;
-}
-
-FieldConfig subsystemFilter(const QString &subsystem)
-{
-    FieldConfig config = compactFilter();
-    config.subsystem = subsystem;
-    return config;
 }
 
 } // namespace
@@ -270,85 +244,4 @@ int LaneModel::historyLimitOptionIndex(qint64 value)
             return int(i);
     }
     return 0;
-}
-
-qint64 LaneModel::defaultHistoryLimit()
-{
-    const auto stored
-        = UserDefaults::standard().integer(QStringLiteral("quillmere.defaultLaneHistoryLimit"));
-    return stored ? normalizedHistoryLimit(*stored) : 1000;
-}
-
-QString LaneModel::fieldModePredicate(const FieldConfig &config, MatchMode mode)
-{
-    if (mode == MatchMode::All)
-        return truePredicate;
-    return compiledPredicate(config);
-}
-
-QList<LaneModel> LaneModel::starterLanes(const QList<StarterSpec> &specs)
-{
-    const qint64 limit = normalizedHistoryLimit(defaultHistoryLimit());
-    QList<LaneModel> lanes;
-    lanes.reserve(specs.size());
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        const StarterSpec &spec = specs[i];
-        LaneModel lane;
-        lane.id = QUuid::createUuid();
-        lane.title = spec.title;
-        lane.colorHex = laneColorHex(spec.preset);
-        lane.width = standardWidth;
-        lane.order = i;
-        lane.isVisible = true;
-        lane.isPaused = false;
-        lane.fieldConfig = spec.fieldConfig;
-        lane.matchMode = spec.matchMode;
-        lane.timestampFormat = TimestampFormat::Time;
-        lane.retentionHistoryLimit = limit;
-        if (!spec.fieldConfig.messageContains.isEmpty())
-            lane.localSearchText = spec.fieldConfig.messageContains;
-        lane.predicate = spec.fieldConfig.usesRawPredicate
-            ? normalizedRawPredicate(spec.fieldConfig.rawPredicate)
-            : fieldModePredicate(spec.fieldConfig, spec.matchMode);
-        lanes.append(std::move(lane));
-    }
-    return lanes;
-}
-
-QList<LaneModel> LaneModel::defaultLanes()
-{
-    return starterLanes({
-        {QStringLiteral("All"), LaneColorPreset::Blue, compactFilter(), MatchMode::All},
-        {QStringLiteral("Errors & Faults"), LaneColorPreset::Orange,
-            levelsFilter({LogLevel::Error, LogLevel::Fault}), MatchMode::Filtered},
-    });
-}
-
-QList<LaneModel> LaneModel::networkingLanes()
-{
-    return starterLanes({
-        {QStringLiteral("All"), LaneColorPreset::Blue, compactFilter(), MatchMode::All},
-        {QStringLiteral("HTTP"), LaneColorPreset::Green,
-            subsystemFilter(QStringLiteral("com.apple.CFNetwork")), MatchMode::Filtered},
-        {QStringLiteral("WIFI"), LaneColorPreset::Purple,
-            subsystemFilter(QStringLiteral("com.apple.wifi or com.apple.WiFiManager")),
-            MatchMode::Filtered},
-        {QStringLiteral("Errors"), LaneColorPreset::Amber, levelsFilter({LogLevel::Error}),
-            MatchMode::Filtered},
-    });
-}
-
-FieldConfig LaneModel::networkingExample()
-{
-    return subsystemFilter(QStringLiteral(
-        "com.apple.network or com.apple.CFNetwork or com.apple.wifi or com.apple.WiFiManager"));
-}
-
-void LaneModel::recompilePredicates(QList<LaneModel> &lanes)
-{
-    for (LaneModel &lane : lanes) {
-        if (lane.fieldConfig.usesRawPredicate)
-            continue;
-        lane.predicate = fieldModePredicate(lane.fieldConfig, lane.matchMode);
-    }
 }

@@ -7,7 +7,6 @@
 #include "model/TimestampFormat.h"
 
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -60,27 +59,4 @@ struct LaneModel {
     // An option stays; up to 10 gives 10; 11 to 999 give 1000; above, the nearest option.
     static qint64 normalizedHistoryLimit(qint64 value);
     static int historyLimitOptionIndex(qint64 value);
-    // From "quillmere.defaultLaneHistoryLimit", read anew on every call; 1000 when absent or not
-    // an integer.
-    static qint64 defaultHistoryLimit();
-
-    struct StarterSpec {
-        QString title;
-        LaneColorPreset preset = LaneColorPreset::Blue;
-        FieldConfig fieldConfig;
-        MatchMode matchMode = MatchMode::Filtered;
-    };
-    // Fresh IDs, order by position, width 336, the default history limit.
-    static QList<LaneModel> starterLanes(const QList<StarterSpec> &specs);
-    // "All" and "Errors & Faults".
-    static QList<LaneModel> defaultLanes();
-    // "All", "HTTP", "WIFI" and "Errors".
-    static QList<LaneModel> networkingLanes();
-    // The base filter of the networking sample window.
-    static FieldConfig networkingExample();
-
-    // Sets the predicate of every lane in field mode from its filters; raw lanes keep theirs.
-    static void recompilePredicates(QList<LaneModel> &lanes);
-    // The predicate a lane in field mode gets from its filters and match mode.
-    static QString fieldModePredicate(const FieldConfig &fieldConfig, MatchMode matchMode);
 };

@@ -1,5 +1,6 @@
 #include "session/WindowViewModel.h"
 
+#include "filter/PredicateCompiler.h"
 #include "filter/PredicateText.h"
 #include "sources/ChildProcess.h"
 #include "sources/ToolPaths.h"
@@ -355,7 +356,7 @@ void WindowViewModel::markUndecided(const QHash<QUuid, QString> &messages)
 
 WindowViewModel::Normalised WindowViewModel::normalise(WindowState state)
 {
-    LaneModel::recompilePredicates(state.lanes);
+    recompilePredicates(state.lanes);
     state.syncBasePredicate();
     const bool archive = state.logSource == SessionLogSource::logArchive;
     const bool candidate = archive && !state.baseUsesGlobalLogStream;

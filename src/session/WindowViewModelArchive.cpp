@@ -2,6 +2,8 @@
 
 #include "session/WindowViewModel.h"
 
+#include "filter/PredicateCompiler.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <numeric>
@@ -281,7 +283,7 @@ void WindowViewModel::setLocalSearchText(const QUuid &laneID, const QString &tex
     // commit or the next launch would compile it, so that neither changes what the lane shows.
     bool predicateChanged = false;
     if (!lane->fieldConfig.usesRawPredicate) {
-        const QString predicate = LaneModel::fieldModePredicate(lane->fieldConfig, lane->matchMode);
+        const QString predicate = fieldModePredicate(lane->fieldConfig, lane->matchMode);
         predicateChanged = predicate != lane->predicate;
         lane->predicate = predicate;
     }

@@ -3,8 +3,10 @@
 #include "session/WindowViewModel.h"
 
 #include "filter/FilterDiagnostic.h"
+#include "filter/PredicateCompiler.h"
 #include "filter/RawPredicateValidator.h"
 #include "model/LaneColor.h"
+#include "storage/AppSettings.h"
 
 #include <QMetaObject>
 #include <algorithm>
@@ -43,8 +45,7 @@ void WindowViewModel::addLane()
     lane.fieldConfig = FieldConfig::empty();
     lane.matchMode = MatchMode::Filtered;
     lane.timestampFormat = TimestampFormat::Time;
-    lane.retentionHistoryLimit
-        = LaneModel::normalizedHistoryLimit(LaneModel::defaultHistoryLimit());
+    lane.retentionHistoryLimit = AppSettings::currentDefaultLaneHistoryLimit();
     doc.lanes.append(lane);
     laneSession(lane.id).hasBuffer = true;
     emit documentChanged();
@@ -159,7 +160,7 @@ std::optional<QString> WindowViewModel::commitEdit(LaneModel draft, bool matchAl
     const bool raw = draft.fieldConfig.usesRawPredicate;
     draft.matchMode = matchAll ? MatchMode::All : MatchMode::Filtered;
     if (!raw)
-        draft.predicate = LaneModel::fieldModePredicate(draft.fieldConfig, draft.matchMode);
+        draft.predicate = fieldModePredicate(draft.fieldConfig, draft.matchMode);
     if (auto message = rawPredicateValidationError(draft.predicate))
         return message;
     draft.localSearchText = draft.fieldConfig.messageContains;

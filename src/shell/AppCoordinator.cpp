@@ -1,5 +1,6 @@
 #include "shell/AppCoordinator.h"
 
+#include "filter/LanePresets.h"
 #include "filter/PredicateText.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "storage/AppSettings.h"
@@ -319,7 +320,7 @@ QList<LaneModel> AppCoordinator::defaultLanes() const
 {
     if (settings.createNewWindowsWithoutLanes())
         return {};
-    return LaneModel::defaultLanes();
+    return LanePresets::defaultLanes(AppSettings::currentDefaultLaneHistoryLimit());
 }
 
 QUuid AppCoordinator::chooseBlankSource(const QUuid &windowID)
@@ -338,8 +339,9 @@ QUuid AppCoordinator::chooseSampleSource(const QUuid &windowID)
 {
     assertOwnThread();
     if (registry->isAwaitingSetup(windowID)) {
-        applyPreset(windowID, LaneModel::networkingLanes(), LaneModel::networkingExample(),
-            samplePresetName);
+        applyPreset(windowID,
+            LanePresets::networkingLanes(AppSettings::currentDefaultLaneHistoryLimit()),
+            LanePresets::networkingExample(), samplePresetName);
     } else {
         setPendingWindowSource(PendingWindowSource::hostSample());
         setSourceReplacePromptSessionID(windowID);
@@ -552,8 +554,9 @@ QUuid AppCoordinator::applySampleSource(const QUuid &windowID)
 {
     assertOwnThread();
     const auto created = registry->createWindow();
-    applyPreset(
-        created, LaneModel::networkingLanes(), LaneModel::networkingExample(), samplePresetName);
+    applyPreset(created,
+        LanePresets::networkingLanes(AppSettings::currentDefaultLaneHistoryLimit()),
+        LanePresets::networkingExample(), samplePresetName);
     swapWindow(windowID, created);
     if (auto *model = registry->registeredViewModel(created))
         model->resumeAll(false);

@@ -45,6 +45,11 @@ qint64 AppSettings::storedDefaultLaneHistoryLimit(UserDefaults &defaults)
     return limit ? LaneModel::normalizedHistoryLimit(*limit) : 1000;
 }
 
+qint64 AppSettings::currentDefaultLaneHistoryLimit()
+{
+    return storedDefaultLaneHistoryLimit(UserDefaults::standard());
+}
+
 LogCellTypographyPreset AppSettings::storedLogCellTypographyPreset(UserDefaults &defaults)
 {
     const auto stored = defaults.object(SettingsKeys::logCellTypographyPreset);

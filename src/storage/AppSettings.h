@@ -32,6 +32,9 @@ public:
     static qint64 storedDefaultLaneHistoryLimit(UserDefaults &defaults);
     static LogCellTypographyPreset storedLogCellTypographyPreset(UserDefaults &defaults);
     static double storedLogTextSizeScale(UserDefaults &defaults);
+    // The default lane history limit as the process-wide defaults hold it now, for the lanes that
+    // new windows and new lanes start with.
+    static qint64 currentDefaultLaneHistoryLimit();
 
     AppAppearanceMode appearanceMode() const { return appearance; }
     LogTextSize logTextSize() const { return textSize; }

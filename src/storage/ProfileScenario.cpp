@@ -1,7 +1,10 @@
 #include "storage/ProfileScenario.h"
 
+#include "filter/LanePresets.h"
+#include "filter/PredicateCompiler.h"
 #include "filter/PredicateText.h"
 #include "model/LaneColor.h"
+#include "storage/AppSettings.h"
 #include "storage/WindowState.h"
 
 QString rawValue(ProfileScenario scenario)
@@ -81,13 +84,14 @@ FieldConfig filterWith(void (*set)(FieldConfig &))
 
 WindowState firehoseWindowState()
 {
-    return presetDocument(QStringLiteral("Profile: Firehose UI"), true, LaneModel::defaultLanes());
+    return presetDocument(QStringLiteral("Profile: Firehose UI"), true,
+        LanePresets::defaultLanes(AppSettings::currentDefaultLaneHistoryLimit()));
 }
 
 WindowState blankWindowState()
 {
-    return presetDocument(
-        QStringLiteral("Profile: Blank (no stream)"), false, LaneModel::defaultLanes());
+    return presetDocument(QStringLiteral("Profile: Blank (no stream)"), false,
+        LanePresets::defaultLanes(AppSettings::currentDefaultLaneHistoryLimit()));
 }
 
 WindowState syntheticLoadWindowState()
@@ -124,9 +128,10 @@ WindowState syntheticLoadWindowState()
             MatchMode::Filtered},
     }};
 
-    QList<LaneModel> lanes = LaneModel::networkingLanes();
+    QList<LaneModel> lanes
+        = LanePresets::networkingLanes(AppSettings::currentDefaultLaneHistoryLimit());
     const auto starterCount = lanes.size();
-    const qint64 limit = LaneModel::normalizedHistoryLimit(LaneModel::defaultHistoryLimit());
+    const qint64 limit = AppSettings::currentDefaultLaneHistoryLimit();
     for (qsizetype i = 0; i < qsizetype(specs.size()); ++i) {
         const SyntheticLane &spec = specs[size_t(i)];
         LaneModel lane;
@@ -144,7 +149,7 @@ WindowState syntheticLoadWindowState()
         lane.localSearchText = spec.filter.messageContains;
         lane.predicate = spec.filter.usesRawPredicate
             ? normalizedRawPredicate(spec.filter.rawPredicate)
-            : LaneModel::fieldModePredicate(spec.filter, spec.matchMode);
+            : fieldModePredicate(spec.filter, spec.matchMode);
         lanes.append(std::move(lane));
     }
     return presetDocument(QStringLiteral("Stress Session"), false, std::move(lanes));

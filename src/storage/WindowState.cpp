@@ -1,8 +1,10 @@
 #include "storage/WindowState.h"
 
+#include "filter/LanePresets.h"
 #include "filter/PredicateCompiler.h"
 #include "filter/PredicateText.h"
 #include "model/JsonKeys.h"
+#include "storage/AppSettings.h"
 #include "storage/DocumentFolder.h"
 #include "storage/WindowNames.h"
 
@@ -215,7 +217,7 @@ std::expected<WindowState, QString> WindowState::fromJson(const QJsonObject &o)
 
     const QJsonValue lanes = o.value(QStringLiteral("lanes"));
     if (lanes.isUndefined() || lanes.isNull()) {
-        s.lanes = LaneModel::networkingLanes();
+        s.lanes = LanePresets::networkingLanes(AppSettings::currentDefaultLaneHistoryLimit());
     } else {
         if (!lanes.isArray())
             return wrongType(QStringLiteral("lanes"), "an array");

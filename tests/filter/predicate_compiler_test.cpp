@@ -1,5 +1,7 @@
 #include "filter/PredicateCompiler.h"
 
+#include "filter/LanePresets.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -142,3 +144,22 @@ TEST(PredicateCompiler, NoOpAndMatchesEverything)
 }
 
 } // namespace
+
+TEST(LanePredicates, Recompile)
+{
+    QList<LaneModel> lanes = LanePresets::defaultLanes(1000);
+    lanes[0].predicate = QStringLiteral("stale");
+    lanes[1].predicate = QStringLiteral("stale");
+    LaneModel raw = lanes[1];
+    raw.fieldConfig.usesRawPredicate = true;
+    raw.predicate = QStringLiteral("processID == 7");
+    LaneModel empty = lanes[1];
+    empty.fieldConfig = FieldConfig();
+    lanes << raw << empty;
+    recompilePredicates(lanes);
+    EXPECT_EQ(lanes[0].predicate, "TRUEPREDICATE");
+    EXPECT_EQ(lanes[1].predicate, compiledPredicate(lanes[1].fieldConfig));
+    EXPECT_NE(lanes[1].predicate, "stale");
+    EXPECT_EQ(lanes[2].predicate, "processID == 7");
+    EXPECT_EQ(lanes[3].predicate, "FALSEPREDICATE");
+}

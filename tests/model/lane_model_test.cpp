@@ -1,9 +1,9 @@
 #include "model/LaneModel.h"
 
+#include "filter/LanePresets.h"
 #include "filter/MessageSearch.h"
 #include "filter/PredicateCompiler.h"
 #include "support/LogEventSamples.h"
-#include "support/ScopedUserDefaults.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -172,7 +172,7 @@ TEST(LaneModelJson, NormalisesColourLimitAndSearch)
 
 TEST(LaneModelJson, EncodesEveryKeyAndRoundTrips)
 {
-    LaneModel lane = LaneModel::defaultLanes().at(1);
+    LaneModel lane = LanePresets::defaultLanes(1000).at(1);
     lane.localSearchText = QStringLiteral("disk");
     lane.fieldConfig.messageContains = QStringLiteral("disk");
     lane.timestampFormat = TimestampFormat::DateTime;
@@ -239,97 +239,6 @@ TEST(LaneModelRetention, Limits)
     }
 }
 
-TEST(LaneModelRetention, DefaultLimitIsReadOnEveryCall)
-{
-    ScopedUserDefaults defaults;
-    const QString key = QStringLiteral("quillmere.defaultLaneHistoryLimit");
-    EXPECT_EQ(LaneModel::defaultHistoryLimit(), 1000);
-    const std::pair<DefaultsValue, qint64> cases[] = {
-        {qint64(2500), 2000},
-        {QStringLiteral("2500"), 1000},
-        {qint64(5), 10},
-        {2500.0, 1000},
-        {qint64(7000), 7000},
-        {true, 1000},
-    };
-    for (const auto &[stored, expected] : cases) {
-        defaults.set(key, stored);
-        EXPECT_EQ(LaneModel::defaultHistoryLimit(), expected);
-    }
-}
-
-TEST(LaneModelStarters, FixedSets)
-{
-    ScopedUserDefaults defaults;
-    defaults.set(QStringLiteral("quillmere.defaultLaneHistoryLimit"), qint64(4200));
-
-    const QList<LaneModel> lanes = LaneModel::defaultLanes();
-    ASSERT_EQ(lanes.size(), 2);
-    EXPECT_EQ(lanes[0].title, "All");
-    EXPECT_EQ(lanes[0].colorHex, "#0090ff");
-    EXPECT_EQ(lanes[0].matchMode, MatchMode::All);
-    EXPECT_EQ(lanes[0].predicate, "TRUEPREDICATE");
-    EXPECT_EQ(lanes[1].title, "Errors & Faults");
-    EXPECT_EQ(lanes[1].colorHex, laneColorHex(LaneColorPreset::Orange));
-    EXPECT_EQ(
-        lanes[1].fieldConfig.messageTypes, (QList<LogLevel>{LogLevel::Error, LogLevel::Fault}));
-    EXPECT_EQ(lanes[1].predicate, compiledPredicate(lanes[1].fieldConfig));
-    for (qsizetype i = 0; i < lanes.size(); ++i) {
-        EXPECT_EQ(lanes[i].order, i);
-        EXPECT_EQ(lanes[i].width, 336);
-        EXPECT_TRUE(lanes[i].isVisible);
-        EXPECT_FALSE(lanes[i].isPaused);
-        EXPECT_TRUE(lanes[i].fieldConfig.logLevelsCompact);
-        EXPECT_EQ(lanes[i].timestampFormat, TimestampFormat::Time);
-        EXPECT_EQ(lanes[i].retentionHistoryLimit, 4000);
-    }
-    const QList<LaneModel> again = LaneModel::defaultLanes();
-    EXPECT_NE(again[0].id, lanes[0].id);
-    EXPECT_NE(again[0].id, again[1].id);
-
-    const QList<LaneModel> networking = LaneModel::networkingLanes();
-    ASSERT_EQ(networking.size(), 4);
-    const QStringList titles{"All", "HTTP", "WIFI", "Errors"};
-    const LaneColorPreset presets[] = {LaneColorPreset::Blue, LaneColorPreset::Green,
-        LaneColorPreset::Purple, LaneColorPreset::Amber};
-    for (qsizetype i = 0; i < networking.size(); ++i) {
-        EXPECT_EQ(networking[i].title, titles[i]);
-        EXPECT_EQ(networking[i].colorHex, laneColorHex(presets[i]));
-        EXPECT_EQ(networking[i].order, i);
-    }
-    EXPECT_EQ(networking[1].fieldConfig.subsystem, "com.apple.CFNetwork");
-    EXPECT_EQ(networking[2].fieldConfig.subsystem, "com.apple.wifi or com.apple.WiFiManager");
-    EXPECT_EQ(networking[2].predicate, compiledPredicate(networking[2].fieldConfig));
-    EXPECT_EQ(networking[3].fieldConfig.messageTypes, QList<LogLevel>{LogLevel::Error});
-
-    const FieldConfig example = LaneModel::networkingExample();
-    FieldConfig expected;
-    expected.logLevelsCompact = true;
-    expected.subsystem = QStringLiteral(
-        "com.apple.network or com.apple.CFNetwork or com.apple.wifi or com.apple.WiFiManager");
-    EXPECT_EQ(example, expected);
-}
-
-TEST(LaneModelStarters, SpecsInRawModeAndWithAMessage)
-{
-    FieldConfig raw;
-    raw.usesRawPredicate = true;
-    raw.rawPredicate = QStringLiteral("  subsystem == \u201Ccom.example\u201D \n");
-    FieldConfig message;
-    message.messageContains = QStringLiteral("timeout or retry");
-    const QList<LaneModel> lanes = LaneModel::starterLanes({
-        {QStringLiteral("Raw"), LaneColorPreset::Teal, raw, MatchMode::Filtered},
-        {QStringLiteral("Message"), LaneColorPreset::Red, message, MatchMode::Filtered},
-        {QStringLiteral("Nothing"), LaneColorPreset::Grass, FieldConfig(), MatchMode::Filtered},
-    });
-    EXPECT_EQ(lanes[0].predicate, "subsystem == \"com.example\"");
-    EXPECT_EQ(lanes[0].localSearchText, "");
-    EXPECT_EQ(lanes[1].localSearchText, "timeout or retry");
-    EXPECT_EQ(lanes[1].colorHex, "#EE2411");
-    EXPECT_EQ(lanes[2].predicate, "FALSEPREDICATE");
-    EXPECT_EQ(lanes[2].colorHex, "#5CB85C");
-}
-
 // A lane's search text is its message filter, read in the field syntax and looked for in the
 // message only, as the compiled message clause looks for it.
 TEST(LaneSearch, TheSearchIsTheMessageFilter)
@@ -374,23 +283,4 @@ TEST(LaneSearch, TheSearchIsTheMessageFilter)
         EXPECT_EQ(MessageSearch::predicate(search), PredicateCompiler::messageClause(filter))
             << c.search;
     }
-}
-
-TEST(LaneModelPredicates, Recompile)
-{
-    QList<LaneModel> lanes = LaneModel::defaultLanes();
-    lanes[0].predicate = QStringLiteral("stale");
-    lanes[1].predicate = QStringLiteral("stale");
-    LaneModel raw = lanes[1];
-    raw.fieldConfig.usesRawPredicate = true;
-    raw.predicate = QStringLiteral("processID == 7");
-    LaneModel empty = lanes[1];
-    empty.fieldConfig = FieldConfig();
-    lanes << raw << empty;
-    LaneModel::recompilePredicates(lanes);
-    EXPECT_EQ(lanes[0].predicate, "TRUEPREDICATE");
-    EXPECT_EQ(lanes[1].predicate, compiledPredicate(lanes[1].fieldConfig));
-    EXPECT_NE(lanes[1].predicate, "stale");
-    EXPECT_EQ(lanes[2].predicate, "processID == 7");
-    EXPECT_EQ(lanes[3].predicate, "FALSEPREDICATE");
 }

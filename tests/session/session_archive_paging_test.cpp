@@ -1,5 +1,7 @@
 #include "support/ArchiveWindow.h"
 
+#include "filter/PredicateCompiler.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -335,7 +337,7 @@ TEST(SessionSearchText, ClearingASearchThatARelaunchCompiledLetsEveryEntryBack)
     lane.fieldConfig = FieldConfig::empty();
     lane.matchMode = MatchMode::Filtered;
     lane.fieldConfig.subsystem = QStringLiteral("com.example");
-    lane.predicate = LaneModel::fieldModePredicate(lane.fieldConfig, lane.matchMode);
+    lane.predicate = fieldModePredicate(lane.fieldConfig, lane.matchMode);
     auto first = h.make(liveDocument({lane}));
     first->setLocalSearchText(lane.id, QStringLiteral("needle"));
 
@@ -350,7 +352,7 @@ TEST(SessionSearchText, ClearingASearchThatARelaunchCompiledLetsEveryEntryBack)
     const LaneModel shown = second->document().lanes[0];
     EXPECT_EQ(idsOf(second->laneBuffers().value(lane.id)), (QStringList{"1", "2"}));
     EXPECT_EQ(idsOf(second->visibleEvents(shown)), (QStringList{"1", "2"}));
-    EXPECT_EQ(shown.predicate, LaneModel::fieldModePredicate(lane.fieldConfig, lane.matchMode));
+    EXPECT_EQ(shown.predicate, fieldModePredicate(lane.fieldConfig, lane.matchMode));
 }
 
 } // namespace

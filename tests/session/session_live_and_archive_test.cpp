@@ -4,6 +4,7 @@
 // keys.
 #include "support/SessionHarness.h"
 
+#include "filter/PredicateCompiler.h"
 #include "sources/LogShowArchiveReader.h"
 #include "sources/UnifiedLogStreamer.h"
 #include "support/ArchiveFixture.h"
@@ -73,7 +74,7 @@ LaneModel searchLane(
     lane.fieldConfig.messageContains = QString::fromUtf8(search);
     lane.matchMode = mode;
     lane.syncLocalSearchWithMessageFilter();
-    lane.predicate = LaneModel::fieldModePredicate(lane.fieldConfig, lane.matchMode);
+    lane.predicate = fieldModePredicate(lane.fieldConfig, lane.matchMode);
     return lane;
 }
 
@@ -226,7 +227,7 @@ TEST_F(LiveAndArchiveLanes, TypingCommittingAndRelaunchingKeepWhatALiveLaneShows
             continue;
         lane.fieldConfig.messageContains.clear();
         lane.localSearchText.clear();
-        lane.predicate = LaneModel::fieldModePredicate(lane.fieldConfig, lane.matchMode);
+        lane.predicate = fieldModePredicate(lane.fieldConfig, lane.matchMode);
     }
     const auto live = liveWindow();
     for (const LaneCase &c : cases)

@@ -237,3 +237,22 @@ TEST(AppSettingsStoredValues, TextSizeScaleIsReadOnEveryCall)
         EXPECT_DOUBLE_EQ(AppSettings::storedLogTextSizeScale(defaults.store()), expected);
     }
 }
+
+TEST(AppSettingsStoredValues, DefaultLaneHistoryLimitIsReadOnEveryCall)
+{
+    ScopedUserDefaults defaults;
+    const QString key = QStringLiteral("quillmere.defaultLaneHistoryLimit");
+    EXPECT_EQ(AppSettings::currentDefaultLaneHistoryLimit(), 1000);
+    const std::pair<DefaultsValue, qint64> cases[] = {
+        {qint64(2500), 2000},
+        {QStringLiteral("2500"), 1000},
+        {qint64(5), 10},
+        {2500.0, 1000},
+        {qint64(7000), 7000},
+        {true, 1000},
+    };
+    for (const auto &[stored, expected] : cases) {
+        defaults.set(key, stored);
+        EXPECT_EQ(AppSettings::currentDefaultLaneHistoryLimit(), expected);
+    }
+}

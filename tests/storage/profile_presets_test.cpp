@@ -1,3 +1,4 @@
+#include "storage/AppSettings.h"
 #include "storage/ProfileScenario.h"
 #include "storage/WindowState.h"
 
@@ -96,7 +97,7 @@ TEST(ProfilePresets, SyntheticLoadLanes)
         EXPECT_TRUE(lane.fieldConfig.logLevelsCompact);
         EXPECT_FALSE(lane.fieldConfig.usesRawPredicate);
         EXPECT_FALSE(lane.fieldConfig.categoryWholeWordMatch);
-        EXPECT_EQ(lane.retentionHistoryLimit, LaneModel::defaultHistoryLimit());
+        EXPECT_EQ(lane.retentionHistoryLimit, AppSettings::currentDefaultLaneHistoryLimit());
         if (row.matchMode == MatchMode::Filtered) {
             EXPECT_NE(lane.predicate, "TRUEPREDICATE");
         }

@@ -1,5 +1,8 @@
 #include "storage/WindowState.h"
 
+#include "filter/LanePresets.h"
+#include "storage/AppSettings.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -195,7 +198,7 @@ WindowState sampleDocument()
     s.updatedAt = at(2026y / 12 / 2, 9h);
     s.lastOpenedAt = at(2026y / 12 / 3, 10h);
     s.name = QStringLiteral("Radio");
-    s.lanes = LaneModel::defaultLanes();
+    s.lanes = LanePresets::defaultLanes(AppSettings::currentDefaultLaneHistoryLimit());
     s.syncBasePredicate();
     return s;
 }

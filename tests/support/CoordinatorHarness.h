@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filter/LanePresets.h"
 #include "shell/AppCoordinator.h"
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"
@@ -174,7 +175,7 @@ inline WindowState storedDocument(const QString &name, bool openAtQuit, bool sav
     document.name = name;
     document.wasOpenAtQuit = openAtQuit;
     document.isSavedLayout = saved;
-    document.lanes = LaneModel::defaultLanes();
+    document.lanes = LanePresets::defaultLanes(AppSettings::currentDefaultLaneHistoryLimit());
     document.baseFieldConfig = FieldConfig::empty();
     document.syncBasePredicate();
     return document;
