@@ -2,27 +2,6 @@
 
 #include "filter/FilterParse.h"
 
-namespace {
-
-QString levelLabel(LogLevel level)
-{
-    switch (level) {
-    case LogLevel::Debug:
-        return QStringLiteral("Debug");
-    case LogLevel::Info:
-        return QStringLiteral("Info");
-    case LogLevel::Default:
-        return QStringLiteral("Default");
-    case LogLevel::Error:
-        return QStringLiteral("Error");
-    case LogLevel::Fault:
-        return QStringLiteral("Fault");
-    }
-    return {};
-}
-
-} // namespace
-
 QList<BaseFilterNavSummary::Slice> BaseFilterNavSummary::slices(const FieldConfig &config)
 {
     QList<Slice> result;
@@ -45,7 +24,7 @@ QList<BaseFilterNavSummary::Slice> BaseFilterNavSummary::slices(const FieldConfi
     if (!config.messageTypes.isEmpty()) {
         QStringList levels;
         for (LogLevel level : config.messageTypes)
-            levels << levelLabel(level);
+            levels << logLevelDisplayName(level);
         result.append({QStringLiteral("Log levels"), levels});
     }
     addField("Library", config.library);

@@ -19,6 +19,23 @@ QString rawValue(LogLevel level)
     return {};
 }
 
+QString logLevelDisplayName(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug:
+        return QStringLiteral("Debug");
+    case LogLevel::Info:
+        return QStringLiteral("Info");
+    case LogLevel::Default:
+        return QStringLiteral("Default");
+    case LogLevel::Error:
+        return QStringLiteral("Error");
+    case LogLevel::Fault:
+        return QStringLiteral("Fault");
+    }
+    return {};
+}
+
 std::optional<LogLevel> logLevelFromRawValue(QStringView text)
 {
     return enumFromRawValue(allLogLevels, text);

@@ -24,6 +24,10 @@ inline constexpr std::array<LogLevel, 5> allLogLevels{
 // "debug", "info", "default", "error", "fault".
 QString rawValue(LogLevel level);
 
+// "Debug", "Info", "Default", "Error", "Fault": the level as the user reads it, also the message
+// type entries carry.
+QString logLevelDisplayName(LogLevel level);
+
 // Exact construction: only the five raw values, letter case included.
 std::optional<LogLevel> logLevelFromRawValue(QStringView text);
 

@@ -123,6 +123,10 @@ TEST(LogLevelNames, ExactAndLenientConstruction)
     for (LogLevel level : allLogLevels)
         names << rawValue(level);
     EXPECT_EQ(names, QStringList({"debug", "info", "default", "error", "fault"}));
+    QStringList shown;
+    for (LogLevel level : allLogLevels)
+        shown << logLevelDisplayName(level);
+    EXPECT_EQ(shown, QStringList({"Debug", "Info", "Default", "Error", "Fault"}));
 }
 
 TEST(LogLevelNames, LevelsAreSetKeys)

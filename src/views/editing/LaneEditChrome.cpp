@@ -475,7 +475,7 @@ void LogLevelsToggleGrid::rebuild()
     }
     int index = 0;
     for (const LogLevel level : allLogLevels) {
-        const QString name = levelDisplayName(level);
+        const QString name = logLevelDisplayName(level);
         const QMargins padding = compact ? QMargins(0, 5, 0, 5) : QMargins(4, 8, 4, 8);
         auto *cell = new ToggleCell(
             {name, levelMessageType(level), shape.iconSize, !compact, padding, 4}, this);

@@ -16,27 +16,10 @@ QString presetDisplayName(LaneColorPreset preset)
     return name;
 }
 
-QString levelDisplayName(LogLevel level)
-{
-    switch (level) {
-    case LogLevel::Debug:
-        return QStringLiteral("Debug");
-    case LogLevel::Info:
-        return QStringLiteral("Info");
-    case LogLevel::Default:
-        return QStringLiteral("Default");
-    case LogLevel::Error:
-        return QStringLiteral("Error");
-    case LogLevel::Fault:
-        return QStringLiteral("Fault");
-    }
-    return {};
-}
-
 QString levelMessageType(LogLevel level)
 {
     // The entries' message types are the display names.
-    return levelDisplayName(level);
+    return logLevelDisplayName(level);
 }
 
 QString timestampFormatDisplayName(TimestampFormat format)

@@ -13,8 +13,6 @@ namespace LaneEditChrome {
 
 // "Blue" for blue: the raw name with the first letter of each word capitalised.
 QString presetDisplayName(LaneColorPreset preset);
-// "Debug", "Info", "Default", "Error", "Fault".
-QString levelDisplayName(LogLevel level);
 // "None", "Time", "Date & Time".
 QString timestampFormatDisplayName(TimestampFormat format);
 
