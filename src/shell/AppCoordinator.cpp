@@ -737,12 +737,18 @@ bool AppCoordinator::isValidSaveName(const QString &name, const QUuid &windowID)
 std::optional<QString> AppCoordinator::saveNameProblem(
     const QString &name, const QUuid &windowID) const
 {
+    return saveNameProblem(name, documents.savedLayoutNames(windowID));
+}
+
+std::optional<QString> AppCoordinator::saveNameProblem(
+    const QString &name, const QSet<QString> &takenNames)
+{
     const auto trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("Enter a name.");
     if (isUntitledForm(trimmed))
         return QStringLiteral("Saved windows can\u2019t use Untitled Window names.");
-    if (documents.savedLayoutNames(windowID).contains(trimmed))
+    if (takenNames.contains(trimmed))
         return QStringLiteral("A saved window already uses this name.");
     return std::nullopt;
 }

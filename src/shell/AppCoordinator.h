@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -156,6 +157,10 @@ public:
     QString defaultSaveName(const QUuid &windowID) const;
     bool isValidSaveName(const QString &name, const QUuid &windowID) const;
     std::optional<QString> saveNameProblem(const QString &name, const QUuid &windowID) const;
+    // The same answer against names already read: `takenNames` are the saved windows' names
+    // other than the window being named. For sheets that check as the user types.
+    static std::optional<QString> saveNameProblem(
+        const QString &name, const QSet<QString> &takenNames);
     bool saveWindow(const QUuid &windowID, const QString &name);
     // The save sheet of `sheetWindowID` was cancelled or dismissed. A sheet that is no longer
     // the one up (it saved, and the quit moved on to another window) cancels nothing.

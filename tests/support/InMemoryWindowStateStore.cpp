@@ -21,6 +21,7 @@ std::optional<WindowState> InMemoryWindowStateStore::load(const QUuid &id) const
 
 QList<StoredWindowState> InMemoryWindowStateStore::loadStored() const
 {
+    ++listings;
     QList<StoredWindowState> all;
     for (const auto &[key, stored] : documents)
         all.append(stored);

@@ -38,6 +38,8 @@ public:
     // Every ID passed to remove, whether or not it had a document.
     QList<QUuid> removedIDs;
     int failedSaves = 0;
+    // How often every document was read (each listing of the store reads them all).
+    mutable int listings = 0;
     // Runs at the start of every save, before it succeeds or fails.
     std::function<void()> onSave;
 
