@@ -9,7 +9,6 @@
 #include "storage/IsoDate.h"
 #include "storage/WindowState.h"
 #include "storage/WindowStateStore.h"
-#include "views/window/WindowView.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -18,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -90,7 +90,7 @@ void NewWindowCycles(benchmark::State &state)
         const qint64 before = BenchSupport::residentKiB();
         for (int i = 0; i < 100; ++i) {
             LogWindowHost host;
-            host.makeRootView = [](const QUuid &id) { return new WindowView(id, {}); };
+            host.makeRootView = [](const QUuid &) { return new QWidget; };
             LogWindowController controller(QUuid::createUuid(), host);
             controller.showWindow();
             controller.performClose();

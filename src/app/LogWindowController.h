@@ -1,7 +1,6 @@
 #pragma once
 
 #include "storage/WindowState.h"
-#include "views/window/WindowView.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -5,6 +5,7 @@
 #include "shell/AppCoordinator.h"
 #include "shell/LogWindowControlling.h"
 #include "shell/OpenWindows.h"
+#include "views/window/WindowView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -60,22 +61,7 @@ private:
         host.makeRootView = [this](const QUuid &id) -> QWidget * {
             if (!coordinator)
                 return nullptr;
-            auto *view = new WindowView(id,
-                {[c = coordinator](const QUuid &shown) {
-                     if (c)
-                         c->windowViewDidAppear(shown);
-                 },
-                    [r = registry](const QUuid &closing) {
-                        if (r)
-                            r->performClose(closing);
-                    }});
-            if (WindowViewModel *model = session(id)) {
-                view->setSummary(summaryOf(model->document()));
-                // A window keeps one session for its ID; a new session comes with a new view.
-                QObject::connect(model, &WindowViewModel::documentChanged, view,
-                    [view, model] { view->setSummary(summaryOf(model->document())); });
-            }
-            return view;
+            return new WindowView(id, *coordinator, coordinator->appSettings());
         };
         return host;
     }

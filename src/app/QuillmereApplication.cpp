@@ -150,6 +150,7 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
     p.simulators = std::make_unique<SimctlSimulatorLister>(*p.scheduler);
     p.sessionSettings = std::make_unique<AppSessionSettings>(*p.settings);
     p.updates = setup.updates ? setup.updates : &applicationUpdateCoordinator();
+    UpdateCoordinator::setApplication(p.updates);
 
     WindowViewModel::Services sessionServices;
     sessionServices.store = p.store;

@@ -125,6 +125,8 @@ public:
     qint64 scrollToLiveToken() const { return scrollToLive; }
     qint64 lanePauseBroadcastPulse() const { return pauseBroadcastPulse; }
     bool hasUserEdits() const { return userEdits; }
+    // The clock the session runs its delays on; the window's views time theirs by it too.
+    Scheduler *scheduler() const { return services.scheduler; }
 
     // Each lane's state, gathered from its record.
     Events laneBuffer(const QUuid &laneID) const;

@@ -349,10 +349,15 @@ QUuid AppCoordinator::chooseSampleSource(const QUuid &windowID)
     return windowID;
 }
 
+std::optional<QString> AppCoordinator::chooseArchivePath() const
+{
+    return handlers.chooseLogArchive ? handlers.chooseLogArchive() : std::nullopt;
+}
+
 void AppCoordinator::chooseLogArchiveForWindow(const QUuid &windowID)
 {
     assertOwnThread();
-    const auto path = handlers.chooseLogArchive ? handlers.chooseLogArchive() : std::nullopt;
+    const auto path = chooseArchivePath();
     if (!path)
         return;
     if (registry->isAwaitingSetup(windowID)) {

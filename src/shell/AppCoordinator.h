@@ -61,6 +61,8 @@ public:
     OpenWindows &open() { return *registry; }
     const OpenWindows &open() const { return *registry; }
     WindowStateStoreProtocol &store() const { return documents; }
+    // The settings every window's views read.
+    AppSettings &appSettings() const { return settings; }
     bool showManageSavedLayouts() const { return manageSavedLayouts; }
     void setShowManageSavedLayouts(bool value);
     const std::optional<QUuid> &saveWindowLayoutSessionID() const { return saveSheetWindow; }
@@ -125,6 +127,8 @@ public:
     // The picker's archive choice: the open panel, then the archive applied or held for the
     // replace prompt.
     void chooseLogArchiveForWindow(const QUuid &windowID);
+    // The archive open panel: the chosen archive's path, or none.
+    std::optional<QString> chooseArchivePath() const;
     // The picker's simulator choice: shows the simulator picker and lists the devices.
     void chooseSimulatorForWindow(const QUuid &windowID);
     void applyLogArchive(const QString &path, const QUuid &windowID, bool keepLayout);

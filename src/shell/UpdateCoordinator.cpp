@@ -34,6 +34,24 @@ UpdateCoordinator::UpdateCoordinator(Services services, QObject *parent)
 
 UpdateCoordinator::~UpdateCoordinator() = default;
 
+namespace {
+QPointer<UpdateCoordinator> &applicationCoordinator()
+{
+    static QPointer<UpdateCoordinator> coordinator;
+    return coordinator;
+}
+} // namespace
+
+UpdateCoordinator *UpdateCoordinator::application()
+{
+    return applicationCoordinator().data();
+}
+
+void UpdateCoordinator::setApplication(UpdateCoordinator *coordinator)
+{
+    applicationCoordinator() = coordinator;
+}
+
 void UpdateCoordinator::startUpdater()
 {
     Q_ASSERT(QThread::currentThread() == thread());

@@ -71,6 +71,12 @@ public:
     std::optional<QString> currentShortVersion() const { return services.currentShortVersion; }
 
     Updater *updaterController() const { return updater.get(); }
+
+    // The coordinator the running application uses, for what asks for updates without being
+    // handed one (the footer's update notice, the About pane); none before it is set or once it
+    // is gone.
+    static UpdateCoordinator *application();
+    static void setApplication(UpdateCoordinator *coordinator);
     UpdateChoiceRecorder &updateChoiceRecorder() { return recorder; }
 
 private:

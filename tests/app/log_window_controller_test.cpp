@@ -1,17 +1,42 @@
 #include "app/LogWindowController.h"
 #include "shell/LogWindowFrames.h"
-#include "views/window/WindowView.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
 namespace {
+
+// A root view that reports its first showing, as the window's view does.
+class RecordingRootView final : public QWidget {
+public:
+    RecordingRootView(const QUuid &id, std::vector<QUuid> &appeared)
+        : id(id)
+        , appeared(appeared)
+    {
+    }
+    QUuid windowID() const { return id; }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (!shown && !event->spontaneous())
+            appeared.push_back(id);
+        shown = true;
+    }
+
+private:
+    QUuid id;
+    std::vector<QUuid> &appeared;
+    bool shown = false;
+};
 
 // A registry and coordinator stand-in that records what the window asked of it.
 struct FakeHost {
@@ -37,10 +62,7 @@ struct FakeHost {
         host.closeSession = [this](const QUuid &id) { closedSessions.push_back(id); };
         host.isTerminating = [this] { return terminating; };
         host.windowDidClose = [this](const QUuid &id) { didClose.push_back(id); };
-        host.makeRootView = [this](const QUuid &id) {
-            return new WindowView(
-                id, {[this](const QUuid &shown) { appeared.push_back(shown); }, {}});
-        };
+        host.makeRootView = [this](const QUuid &id) { return new RecordingRootView(id, appeared); };
         return host;
     }
 };
@@ -188,7 +210,7 @@ TEST(LogWindowController, RebindKeepsTheFrameAndReplacesTheRootView)
     EXPECT_EQ(controller.windowID(), second);
     EXPECT_EQ(
         controller.platformWindow()->objectName(), second.toString(QUuid::WithoutBraces).toUpper());
-    auto *view = qobject_cast<WindowView *>(controller.platformWindow()->centralWidget());
+    auto *view = dynamic_cast<RecordingRootView *>(controller.platformWindow()->centralWidget());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowID(), second);
     EXPECT_EQ(controller.platformWindow()->frameGeometry(), frame);

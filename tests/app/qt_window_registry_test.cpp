@@ -120,42 +120,29 @@ TEST(QtWindowRegistry, WindowsClosingAtQuitKeepTheirDocumentsAndOpenAtQuitMark)
 
 namespace {
 
-QStringList labelTexts(const QWidget *view)
-{
-    QStringList texts;
-    for (const QLabel *label : view->findChildren<QLabel *>())
-        texts.append(label->text());
-    return texts;
-}
-
-TEST(QtWindowRegistry, WindowViewSummaryFollowsTheDocumentAsItsSessionChangesIt)
+TEST(QtWindowRegistry, WindowKeepsItsViewAndTitleFollowsTheDocumentAsItsSessionChangesIt)
 {
     struct Case {
         const char *change;
         std::function<void(AppCoordinator &, WindowViewModel &)> apply;
-        QString shown;
     };
     FieldConfig networking;
     networking.subsystem = QStringLiteral("com.example.net");
     const Case cases[] = {
         {"rename",
             [](AppCoordinator &c, WindowViewModel &m) {
-                ASSERT_TRUE(c.renameWindow(m.document().id, QStringLiteral("Checkout & Pay")));
-            },
-            QStringLiteral("Checkout & Pay")},
+                ASSERT_TRUE(c.renameWindow(m.document().id, QStringLiteral("Checkout & Pay [*]")));
+            }},
         {"source",
             [](AppCoordinator &c, WindowViewModel &m) {
                 c.applySimulator({QStringLiteral("UDID-1"), QStringLiteral("Pixel Phone"),
                                      QStringLiteral("iOS 17.2")},
                     m.document().id, true);
-            },
-            QStringLiteral("Device Pixel Phone")},
+            }},
         {"base filter",
             [&](AppCoordinator &, WindowViewModel &m) {
                 ASSERT_EQ(m.applyBaseFilter(networking, false), std::nullopt);
-            },
-            // Shown as the predicate it compiles to.
-            QStringLiteral("com.example.net")},
+            }},
     };
     for (const Case &c : cases) {
         QtWindows app;
@@ -169,12 +156,11 @@ TEST(QtWindowRegistry, WindowViewSummaryFollowsTheDocumentAsItsSessionChangesIt)
         ASSERT_NE(view, nullptr) << c.change;
 
         c.apply(*app.coordinator, *model);
-        EXPECT_EQ(view->summary(), summaryOf(model->document())) << c.change;
-        const QStringList texts = labelTexts(view);
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-            [&](const QString &text) { return text.contains(c.shown); }))
-            << c.change << ": " << texts.join(u'|').toStdString();
-        EXPECT_EQ(window->windowTitle(), model->document().name) << c.change;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->centralWidget(), view) << c.change;
+        // The title shows the name as typed: "[*]" is no modified mark.
+        EXPECT_EQ(window->windowTitle(), WindowView::windowTitleFor(model->document().name))
+            << c.change;
     }
 }
 

@@ -1,127 +1,520 @@
 #include "views/window/WindowView.h"
 
-#include "filter/PredicateText.h"
-#include "storage/WindowState.h"
+#include "session/WindowViewModel.h"
+#include "shell/AppCoordinator.h"
+#include "storage/AppSettings.h"
+#include "views/style/CoalescedRefresh.h"
+#include "views/style/PlainText.h"
+#include "views/style/TextStyles.h"
+#include "views/style/ViewColors.h"
+#include "views/window/LanesGridView.h"
+#include "views/window/SheetHost.h"
+#include "views/window/WindowViewBlur.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
-QLabel *plainLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    // Window names and filters are shown as typed: no mnemonics, no rich text.
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
-}
+constexpr int pickerPadding = 40;
+constexpr qreal pickerCornerRadius = 12;
+constexpr auto snapshotInterval = std::chrono::milliseconds(250);
 
-QString sourceText(const WindowState &document)
+// A sheet's stand-in until its panel is built: its name and a button that leaves it.
+QWidget *placeholderSheet(
+    const QString &name, const QString &title, const QString &button, std::function<void()> action)
 {
-    switch (document.logSource) {
-    case SessionLogSource::host:
-        return QObject::tr("This machine's journal");
-    case SessionLogSource::logArchive:
-        return document.logArchivePath ? QObject::tr("Archive %1").arg(*document.logArchivePath)
-                                       : QString();
-    case SessionLogSource::simulatorStub:
-        if (document.simulatorDeviceName)
-            return QObject::tr("Device %1").arg(*document.simulatorDeviceName);
-        return document.simulatorDeviceID
-            ? QObject::tr("Device %1").arg(*document.simulatorDeviceID)
-            : QString();
-    }
-    return {};
+    auto *panel = new QWidget;
+    panel->setObjectName(name);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto *label = PlainText::makeLabel(title, panel);
+    label->setFont(TextStyles::font(TextStyle::headline));
+    layout->addWidget(label);
+    auto *leave = new QPushButton(PlainText::mnemonicEscaped(button), panel);
+    leave->setAutoDefault(false);
+    QObject::connect(leave, &QPushButton::clicked, panel, std::move(action));
+    layout->addWidget(leave, 0, Qt::AlignRight);
+    return panel;
 }
 
 } // namespace
 
-WindowViewSummary summaryOf(const WindowState &document)
-{
-    // A filter that narrows nothing (empty, "TRUEPREDICATE", the empty filter's "FALSEPREDICATE")
-    // is not shown: the window then reads its whole source.
-    const QString filter
-        = isMeaningfulPredicate(document.basePredicate) ? document.basePredicate : QString();
-    return {document.name, sourceText(document), filter};
-}
+// Lies over the lanes grid while the source picker shows: a blurred snapshot of the grid,
+// refreshed a few times a second while the grid changes beneath it, and the picker card centred
+// on it with its shadow. The grid itself is disabled meanwhile and keeps running.
+class WindowView::PickerOverlay final : public QWidget {
+public:
+    PickerOverlay(WindowView &view, QWidget *card)
+        : QWidget(&view)
+        , view(view)
+        , card(card)
+    {
+        setObjectName(QStringLiteral("pickerOverlay"));
+        card->setParent(this);
+        hide();
+    }
 
-WindowView::WindowView(const QUuid &windowID, WindowViewHooks hooks, QWidget *parent)
+    // Takes a new snapshot on the next interval, unless one is already due.
+    void gridChanged()
+    {
+        if (!isVisible() || snapshotTask)
+            return;
+        Scheduler *scheduler = view.model ? view.model->scheduler() : nullptr;
+        if (!scheduler) {
+            takeSnapshot();
+            return;
+        }
+        snapshotTask = scheduler->schedule(
+            std::chrono::duration_cast<Scheduler::Duration>(snapshotInterval), this, [this] {
+                snapshotTask.reset();
+                takeSnapshot();
+            });
+    }
+
+    void takeSnapshot()
+    {
+        if (!view.grid)
+            return;
+        snapshot = WindowViewBlur::blurred(view.grid->grab().toImage(), WindowViewBlur::radius);
+        ++snapshots;
+        update();
+    }
+
+    void appear()
+    {
+        setGeometry(view.rect());
+        takeSnapshot();
+        show();
+        raise();
+        placeCard();
+    }
+
+    void disappear()
+    {
+        hide();
+        if (snapshotTask && view.model && view.model->scheduler())
+            view.model->scheduler()->cancel(*snapshotTask);
+        snapshotTask.reset();
+        snapshot = {};
+    }
+
+    int snapshotCount() const { return snapshots; }
+
+    void placeCard()
+    {
+        const QRect room
+            = rect().adjusted(pickerPadding, pickerPadding, -pickerPadding, -pickerPadding);
+        QSize size = card->sizeHint().boundedTo(room.size());
+        size = size.expandedTo(card->minimumSizeHint().boundedTo(room.size()));
+        QRect place(QPoint(0, 0), size);
+        place.moveCenter(room.center());
+        card->setGeometry(place);
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        placeCard();
+        gridChanged();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (!snapshot.isNull())
+            painter.drawImage(QRectF(rect()), snapshot);
+        else
+            painter.fillRect(rect(), ViewColors::color(NamedColor::textBackground));
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF cardRect = QRectF(card->geometry());
+        const QPixmap &shadow = WindowViewBlur::cardShadow(cardRect.size(), pickerCornerRadius);
+        painter.drawPixmap(cardRect.topLeft() + WindowViewBlur::shadowOrigin(), shadow);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ViewColors::color(NamedColor::platformWindowBackground));
+        painter.drawRoundedRect(cardRect, pickerCornerRadius, pickerCornerRadius);
+    }
+
+private:
+    WindowView &view;
+    QWidget *card;
+    QImage snapshot;
+    std::optional<Scheduler::TaskID> snapshotTask;
+    int snapshots = 0;
+};
+
+WindowView::WindowView(
+    const QUuid &windowID, AppCoordinator &coordinator, AppSettings &settings, QWidget *parent)
     : QWidget(parent)
     , id(windowID)
-    , hooks(std::move(hooks))
-    , nameLabel(plainLabel(this))
-    , sourceLabel(plainLabel(this))
-    , filterLabel(plainLabel(this))
+    , coordinator(coordinator)
+    , settings(settings)
+    , model(coordinator.open().registeredViewModel(windowID))
 {
-    QFont title = nameLabel->font();
-    title.setPointSizeF(title.pointSizeF() * 1.5);
-    title.setBold(true);
-    nameLabel->setFont(title);
+    setObjectName(QStringLiteral("windowView"));
+    setMinimumWidth(minimumContentWidth);
     auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addWidget(nameLabel);
-    layout->addWidget(sourceLabel);
-    layout->addWidget(filterLabel);
-    layout->addStretch();
-    showSummary();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    refresher = new CoalescedRefresh(this, [this] { refresh(); });
+    if (model) {
+        grid = new LanesGridView(*model, coordinator, settings, this);
+        layout->addWidget(grid);
+        picker = buildPickerCard();
+        overlay = new PickerOverlay(*this, picker);
+        refresher->watch(model.data(), &WindowViewModel::documentChanged);
+        refresher->watch(model.data(), &WindowViewModel::streamErrorChanged);
+        refresher->watch(model.data(), &WindowViewModel::simulatorDisconnectPromptChanged);
+        const auto snapshotLater = [this] {
+            if (overlay)
+                overlay->gridChanged();
+        };
+        connect(model.data(), &WindowViewModel::laneRowsChanged, this, snapshotLater);
+        connect(model.data(), &WindowViewModel::laneChanged, this, snapshotLater);
+        connect(model.data(), &WindowViewModel::documentChanged, this, snapshotLater);
+    }
+    sheets = new SheetHost(this);
+
+    refresher->watch(&coordinator, &AppCoordinator::windowPickerSessionIDChanged);
+    refresher->watch(&coordinator, &AppCoordinator::windowPickerIsSwitchFlowChanged);
+    refresher->watch(&coordinator, &AppCoordinator::showManageSavedLayoutsChanged);
+    refresher->watch(&coordinator, &AppCoordinator::sourceReplacePromptSessionIDChanged);
+    refresher->watch(&coordinator, &AppCoordinator::simulatorPickerSessionIDChanged);
+    refresher->watch(&coordinator, &AppCoordinator::saveWindowLayoutSessionIDChanged);
+    refresher->watch(&coordinator, &AppCoordinator::frontmostSessionIDChanged);
+    refresher->watch(&coordinator.open(), &OpenWindows::windowsChanged);
+    refresher->watch(&coordinator.open(), &OpenWindows::awaitingSetupChanged);
+    refresher->watch(qApp, &QGuiApplication::focusWindowChanged);
+    refresh();
 }
 
-void WindowView::setSummary(const WindowViewSummary &summary)
+WindowView::~WindowView() = default;
+
+QString WindowView::windowTitleFor(const QString &name)
 {
-    // Every change of the document arrives here, most of them (frame, pauses) not shown.
-    if (summary == shown)
+    return PlainText::windowTitleEscaped(name);
+}
+
+WindowViewModel *WindowView::session() const
+{
+    return model.data();
+}
+
+bool WindowView::isAwaitingSetup() const
+{
+    return coordinator.open().isAwaitingSetup(id);
+}
+
+QWidget *WindowView::sheet(WindowSheet which) const
+{
+    return presented[std::size_t(which)].data();
+}
+
+void WindowView::refreshNow()
+{
+    refresher->schedule();
+    refresher->flush();
+}
+
+// --- the slots ---
+
+QWidget *WindowView::buildPickerCard()
+{
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("sourcePickerCard"));
+    card->setMinimumSize(420, 240);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *title = PlainText::makeLabel(QStringLiteral("Choose a log source"), card);
+    title->setFont(TextStyles::font(TextStyle::title3, FontWeight::semibold));
+    layout->addWidget(title);
+    const auto addChoice = [&](const QString &text, void (WindowView::*choice)()) {
+        auto *button = new QPushButton(text, card);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, choice);
+        layout->addWidget(button);
+    };
+    addChoice(QStringLiteral("Live stream"), &WindowView::pickerChoseBlank);
+    addChoice(QStringLiteral("Open with sample lanes"), &WindowView::pickerChoseSample);
+    addChoice(QStringLiteral("Open log archive…"), &WindowView::pickerChoseLogArchive);
+    addChoice(QStringLiteral("Simulator…"), &WindowView::openSimulatorPicker);
+    addChoice(QStringLiteral("Cancel"), &WindowView::pickerCancelled);
+    return card;
+}
+
+QWidget *WindowView::presentSaveWindowSheet()
+{
+    return placeholderSheet(QStringLiteral("saveWindowSheet"), QStringLiteral("Save Window"),
+        QStringLiteral("Cancel"),
+        [this] { sheets->dismiss(sheet(WindowSheet::saveWindow), SheetDismissal::byUser); });
+}
+
+QWidget *WindowView::presentManageSavedWindowsSheet()
+{
+    return placeholderSheet(QStringLiteral("manageSavedWindowsSheet"),
+        QStringLiteral("Saved Windows"), QStringLiteral("Done"), [this] {
+            sheets->dismiss(sheet(WindowSheet::manageSavedWindows), SheetDismissal::byUser);
+        });
+}
+
+QWidget *WindowView::presentSourceReplacePrompt()
+{
+    return placeholderSheet(QStringLiteral("sourceReplacePrompt"),
+        QStringLiteral("Replace this window's source?"), QStringLiteral("Cancel"), [this] {
+            sheets->dismiss(sheet(WindowSheet::sourceReplacePrompt), SheetDismissal::byUser);
+        });
+}
+
+QWidget *WindowView::presentMissingArchiveSheet()
+{
+    return placeholderSheet(QStringLiteral("missingArchiveSheet"),
+        QStringLiteral("The log archive could not be found."), QStringLiteral("Close Window"),
+        [this] { closeWindow(); });
+}
+
+QWidget *WindowView::presentSimulatorPicker()
+{
+    return placeholderSheet(QStringLiteral("simulatorPickerSheet"),
+        QStringLiteral("Choose a simulator"), QStringLiteral("Cancel"),
+        [this] { sheets->dismiss(sheet(WindowSheet::simulatorPicker), SheetDismissal::byUser); });
+}
+
+QWidget *WindowView::presentSimulatorDisconnectedSheet()
+{
+    return placeholderSheet(QStringLiteral("simulatorDisconnectedSheet"),
+        QStringLiteral("The simulator disconnected."), QStringLiteral("Dismiss"),
+        [this] { dismissSimulatorDisconnect(); });
+}
+
+QWidget *WindowView::buildSheet(WindowSheet which)
+{
+    switch (which) {
+    case WindowSheet::manageSavedWindows:
+        return presentManageSavedWindowsSheet();
+    case WindowSheet::sourceReplacePrompt:
+        return presentSourceReplacePrompt();
+    case WindowSheet::missingArchive:
+        return presentMissingArchiveSheet();
+    case WindowSheet::simulatorDisconnected:
+        return presentSimulatorDisconnectedSheet();
+    case WindowSheet::simulatorPicker:
+        return presentSimulatorPicker();
+    case WindowSheet::saveWindow:
+        return presentSaveWindowSheet();
+    }
+    return nullptr;
+}
+
+// --- what is shown ---
+
+WindowSheetInputs WindowView::sheetInputs() const
+{
+    WindowSheetInputs in;
+    in.windowID = id;
+    in.hasModel = model != nullptr;
+    in.pickerWindow = coordinator.windowPickerSessionID();
+    in.replacePromptWindow = coordinator.sourceReplacePromptSessionID();
+    in.simulatorPickerWindow = coordinator.simulatorPickerSessionID();
+    in.saveSheetWindow = coordinator.saveWindowLayoutSessionID();
+    in.manageSavedWindowsRequested = coordinator.showManageSavedLayouts();
+    // A log window's object name is its window ID; Linux has no separate main window.
+    std::optional<QUuid> active;
+    if (const QWidget *window = QApplication::activeWindow()) {
+        if (const QUuid named = QUuid::fromString(window->objectName()); !named.isNull())
+            active = named;
+    }
+    in.frontmostWindow = coordinator.frontmostWindowID(active, active);
+    in.archiveMissing = model && model->isArchiveMissing();
+    in.simulatorDisconnectPrompt = model && model->simulatorDisconnectPrompt();
+    return in;
+}
+
+void WindowView::refresh()
+{
+    refreshTitle();
+    const WindowSheetState next = windowSheetState(sheetInputs());
+    const WindowSheetState before = shown;
+    shown = next;
+    if (before.sourcePicker != next.sourcePicker
+        || (next.sourcePicker && overlay && overlay->isHidden()))
+        showPicker(next.sourcePicker);
+    for (const WindowSheet which : allWindowSheets) {
+        // Save Window and Manage Saved Windows are still the application's own dialogs.
+        if (which == WindowSheet::saveWindow || which == WindowSheet::manageSavedWindows)
+            continue;
+        QPointer<QWidget> &panel = presented[std::size_t(which)];
+        if (next.shows(which) && !panel) {
+            panel = buildSheet(which);
+            SheetOptions options;
+            options.escapeCancels = userMayDismiss(which);
+            options.onCancel = [this, which] { sheetDismissedByUser(which); };
+            sheets->present(panel, options);
+        } else if (!next.shows(which) && panel) {
+            sheets->dismiss(panel, SheetDismissal::presenterChanged);
+            panel = nullptr;
+        }
+    }
+}
+
+void WindowView::refreshTitle()
+{
+    if (!model)
         return;
-    shown = summary;
-    showSummary();
-}
-
-void WindowView::showSummary()
-{
-    const WindowViewSummary &summary = shown;
-    nameLabel->setText(summary.name);
-    sourceLabel->setText(summary.source.isEmpty() ? tr("No log source chosen")
-                                                  : tr("Source: %1").arg(summary.source));
-    filterLabel->setText(summary.baseFilter.isEmpty()
-            ? tr("No base filter")
-            : tr("Base filter: %1").arg(summary.baseFilter));
-    showTitle();
-}
-
-void WindowView::showTitle()
-{
-    // The window carries its document's name, so that windows can be told apart in the task
-    // switcher; the desktop adds the application's name.
     if (QWidget *top = window(); top != this)
-        top->setWindowTitle(shown.name);
+        ViewText::setWindowTitleIfChanged(top, windowTitleFor(model->document().name));
 }
 
-void WindowView::closeWindow()
+void WindowView::showPicker(bool show)
 {
-    if (hooks.performClose)
-        hooks.performClose(id);
+    if (!grid || !overlay)
+        return;
+    grid->setEnabled(!show);
+    if (show)
+        overlay->appear();
+    else
+        overlay->disappear();
 }
 
-void WindowView::cancelSetup()
+void WindowView::sheetDismissedByUser(WindowSheet which)
 {
-    closeWindow();
+    presented[std::size_t(which)] = nullptr;
+    switch (which) {
+    case WindowSheet::manageSavedWindows:
+        coordinator.setShowManageSavedLayouts(false);
+        break;
+    case WindowSheet::sourceReplacePrompt:
+        coordinator.setPendingWindowSource(std::nullopt);
+        coordinator.setSourceReplacePromptSessionID(std::nullopt);
+        break;
+    case WindowSheet::missingArchive:
+        break;
+    case WindowSheet::simulatorDisconnected:
+        if (model && model->simulatorDisconnectPrompt())
+            model->setSimulatorDisconnectPrompt(false);
+        break;
+    case WindowSheet::simulatorPicker:
+        coordinator.setSimulatorPickerSessionID(std::nullopt);
+        break;
+    case WindowSheet::saveWindow:
+        coordinator.cancelSaveWindow(id);
+        break;
+    }
 }
 
-void WindowView::closeAfterDeviceDisconnect()
-{
-    closeWindow();
-}
+// --- appearing ---
 
 void WindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    showTitle();
+    refreshTitle();
+    // Once per view: a window shown again (restored, back on this desktop) neither resumes its
+    // lanes nor is marked reopened again.
     if (appeared || event->spontaneous())
         return;
     appeared = true;
-    if (hooks.didAppear)
-        hooks.didAppear(id);
+    windowAppeared();
+}
+
+void WindowView::windowAppeared()
+{
+    if (!model) {
+        // A window is not closed from inside its own showing: on the next turn.
+        QMetaObject::invokeMethod(this, [this] { closeWindow(); }, Qt::QueuedConnection);
+        return;
+    }
+    coordinator.windowViewDidAppear(id);
+}
+
+void WindowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (overlay && overlay->isVisible())
+        overlay->setGeometry(rect());
+}
+
+// --- actions ---
+
+void WindowView::pickerChoseBlank()
+{
+    (void)coordinator.chooseBlankSource(id);
+}
+
+void WindowView::pickerChoseSample()
+{
+    (void)coordinator.chooseSampleSource(id);
+}
+
+void WindowView::pickerChoseLogArchive()
+{
+    coordinator.chooseLogArchiveForWindow(id);
+}
+
+void WindowView::openSimulatorPicker()
+{
+    coordinator.chooseSimulatorForWindow(id);
+}
+
+void WindowView::pickerCancelled()
+{
+    const bool wasAwaitingSetup = isAwaitingSetup();
+    coordinator.dismissWindowPicker();
+    if (wasAwaitingSetup)
+        closeWindow();
+}
+
+void WindowView::relinkLogArchive()
+{
+    const bool awaiting = isAwaitingSetup();
+    if (const auto path = coordinator.chooseArchivePath())
+        coordinator.applyLogArchive(*path, id, !awaiting);
+}
+
+void WindowView::switchToLiveAfterMissingArchive()
+{
+    if (isAwaitingSetup())
+        coordinator.applyBlankSource(id);
+    else
+        coordinator.applyHostLive(SessionLogSource::host, id);
+}
+
+void WindowView::closeWindow()
+{
+    coordinator.open().performClose(id);
+}
+
+void WindowView::dismissSimulatorDisconnect()
+{
+    if (model && model->simulatorDisconnectPrompt())
+        model->setSimulatorDisconnectPrompt(false);
+}
+
+void WindowView::closeAfterSimulatorDisconnect()
+{
+    dismissSimulatorDisconnect();
+    closeWindow();
+}
+
+void WindowView::refreshBootedSimulators()
+{
+    coordinator.refreshBootedSimulators();
+}
+
+void WindowView::simulatorChosen(const SimulatorDevice &device)
+{
+    coordinator.applySimulator(device, id, !isAwaitingSetup());
+    coordinator.setSimulatorPickerSessionID(std::nullopt);
+}
+
+void WindowView::simulatorPickerClosed()
+{
+    coordinator.setSimulatorPickerSessionID(std::nullopt);
 }

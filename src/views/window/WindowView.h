@@ -1,65 +1,106 @@
 #pragma once
 
+#include "views/window/WindowSheetState.h"
+
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
+#include <array>
 
-class QLabel;
-struct WindowState;
+class AppCoordinator;
+class AppSettings;
+class LanesGridView;
+class SheetHost;
+class WindowViewModel;
+struct SimulatorDevice;
 
-// What a log window shows about itself until its lanes are in place: enough for a user to tell
-// the windows apart.
-struct WindowViewSummary {
-    QString name;
-    QString source;
-    QString baseFilter;
-    bool operator==(const WindowViewSummary &) const = default;
-};
-
-// The summary of a window document: its name, where its entries come from, and its base filter
-// as the predicate it compiles to (nothing when the filter narrows nothing).
-WindowViewSummary summaryOf(const WindowState &document);
-
-// What the root view asks of the application. An empty hook means the application side is gone
-// and the request is dropped.
-struct WindowViewHooks {
-    // First showing: the coordinator makes the window frontmost, marks it reopened and then opens
-    // the source picker for a window awaiting setup or resumes its source.
-    std::function<void(const QUuid &)> didAppear;
-    // Every close action of the view (the picker's cancel while awaiting setup, close, close after
-    // a device disconnect) ends here: the registry's close, through the window's confirmation.
-    std::function<void(const QUuid &)> performClose;
-};
-
-// The root view of a log window.
+// The root view of a log window, its window's central widget: the window's lanes grid, the
+// source picker card over it (the grid then disabled and blurred behind the card), the window
+// title, and the window-level sheets, each presented while what the coordinator or the session
+// publishes says it belongs to this window. The view keeps no state of its own beyond what is on
+// screen; a window whose session is gone closes itself once shown.
 class WindowView final : public QWidget {
     Q_OBJECT
 public:
-    WindowView(const QUuid &windowID, WindowViewHooks hooks, QWidget *parent = nullptr);
+    static constexpr int minimumContentWidth = 425;
+
+    WindowView(const QUuid &windowID, AppCoordinator &coordinator, AppSettings &settings,
+        QWidget *parent = nullptr);
+    ~WindowView() override;
 
     QUuid windowID() const { return id; }
-    void setSummary(const WindowViewSummary &summary);
-    WindowViewSummary summary() const { return shown; }
+    // None when the window has no session.
+    LanesGridView *lanesGrid() const { return grid; }
+    SheetHost *sheetHost() const { return sheets; }
+    // What is up now.
+    const WindowSheetState &sheetState() const { return shown; }
+    QWidget *sheet(WindowSheet which) const;
+    QWidget *pickerCard() const { return picker; }
+    bool isSourcePickerShown() const { return shown.sourcePicker; }
+    // Brings what is shown up to date at once, rather than on the next event-loop turn.
+    void refreshNow();
 
-    // The view's close actions; each one asks the registry to close the window.
+    // A window title that shows the name as typed.
+    static QString windowTitleFor(const QString &name);
+
+    // --- the picker's choices ---
+    void pickerChoseBlank();
+    void pickerChoseSample();
+    void pickerChoseLogArchive();
+    void openSimulatorPicker();
+    void pickerCancelled();
+    // --- the source problem sheets' buttons ---
+    void relinkLogArchive();
+    void switchToLiveAfterMissingArchive();
     void closeWindow();
-    void cancelSetup();
-    void closeAfterDeviceDisconnect();
+    void dismissSimulatorDisconnect();
+    void closeAfterSimulatorDisconnect();
+    // --- the simulator picker's callbacks ---
+    void refreshBootedSimulators();
+    void simulatorChosen(const SimulatorDevice &device);
+    void simulatorPickerClosed();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void showSummary();
-    void showTitle();
+    class PickerOverlay;
+
+    // The slots: the picker card, and each sheet's panel, which this view presents on the
+    // window's sheet host and takes down again.
+    QWidget *buildPickerCard();
+    QWidget *presentSaveWindowSheet();
+    QWidget *presentManageSavedWindowsSheet();
+    QWidget *presentSourceReplacePrompt();
+    QWidget *presentMissingArchiveSheet();
+    QWidget *presentSimulatorPicker();
+    QWidget *presentSimulatorDisconnectedSheet();
+
+    QWidget *buildSheet(WindowSheet which);
+    // What a user's dismissal of the sheet does; it never runs when the sheet goes because what
+    // presented it changed.
+    void sheetDismissedByUser(WindowSheet which);
+    WindowSheetInputs sheetInputs() const;
+    void refresh();
+    void refreshTitle();
+    void showPicker(bool show);
+    void windowAppeared();
+    bool isAwaitingSetup() const;
+    WindowViewModel *session() const;
 
     QUuid id;
-    WindowViewHooks hooks;
-    WindowViewSummary shown;
+    AppCoordinator &coordinator;
+    AppSettings &settings;
+    QPointer<WindowViewModel> model;
+    LanesGridView *grid = nullptr;
+    PickerOverlay *overlay = nullptr;
+    QWidget *picker = nullptr;
+    SheetHost *sheets = nullptr;
+    class CoalescedRefresh *refresher = nullptr;
+    WindowSheetState shown;
+    std::array<QPointer<QWidget>, allWindowSheets.size()> presented;
     bool appeared = false;
-    QLabel *nameLabel;
-    QLabel *sourceLabel;
-    QLabel *filterLabel;
 };

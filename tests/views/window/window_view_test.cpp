@@ -1,77 +1,93 @@
+#include "support/CoordinatorHarness.h"
+
+#include "views/window/LanesGridView.h"
+#include "views/window/SheetHost.h"
 #include "views/window/WindowView.h"
 
-#include "storage/WindowState.h"
-
-#include <QLabel>
-#include <QStringList>
+#include <QApplication>
+#include <QMainWindow>
+#include <QShowEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <vector>
+#include <memory>
 
 namespace {
 
-TEST(WindowView, EveryCloseActionAsksTheRegistryToCloseAndNamesShowAsTyped)
-{
-    const QUuid id = QUuid::createUuid();
-    std::vector<QUuid> closes;
-    WindowView view(id, {{}, [&](const QUuid &closing) { closes.push_back(closing); }});
-    view.closeWindow();
-    view.cancelSetup();
-    view.closeAfterDeviceDisconnect();
-    EXPECT_EQ(closes, (std::vector<QUuid>{id, id, id}));
+// A window view in a window of its own, over the coordinator harness.
+struct ViewHarness : CoordinatorHarness {
+    std::unique_ptr<QMainWindow> window;
+    WindowView *view = nullptr;
 
-    view.setSummary({QStringLiteral("Rock & <b>Roll</b>"), QStringLiteral("Live journal"), {}});
-    const QList<QLabel *> labels = view.findChildren<QLabel *>();
-    QStringList texts;
-    for (const QLabel *label : labels) {
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        texts << label->text();
+    WindowView &show(const QUuid &id)
+    {
+        window = std::make_unique<QMainWindow>();
+        window->setObjectName(id.toString(QUuid::WithoutBraces).toUpper());
+        view = new WindowView(id, *coordinator, settings);
+        window->setCentralWidget(view);
+        window->resize(1000, 700);
+        window->show();
+        view->refreshNow();
+        return *view;
     }
-    EXPECT_TRUE(texts.contains(QStringLiteral("Rock & <b>Roll</b>")))
-        << texts.join('|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Source: Live journal")));
 
-    WindowView detached(id, {});
-    detached.closeWindow(); // the registry is gone: nothing happens
+    // A configured live window, registered but not yet shown.
+    QUuid liveWindow()
+    {
+        const QUuid id = coordinator->newWindow();
+        coordinator->chooseBlankSource(id);
+        return id;
+    }
+};
+
+TEST(WindowView, TitleShowsTheWindowNameVerbatim)
+{
+    ViewHarness h;
+    const QUuid id = h.liveWindow();
+    const QString name = QStringLiteral("<b>Rock</b> & Roll [*]");
+    ASSERT_TRUE(h.coordinator->renameWindow(id, name));
+    h.show(id);
+    h.window->setWindowModified(true);
+    EXPECT_EQ(h.window->windowTitle(), QStringLiteral("<b>Rock</b> & Roll [*][*]"));
+    // What the desktop is given: a doubled "[*]" is shown as one, no modified mark in its place.
+    ASSERT_NE(h.window->windowHandle(), nullptr);
+    EXPECT_EQ(h.window->windowHandle()->title(), name);
+
+    ASSERT_TRUE(h.coordinator->renameWindow(id, QStringLiteral("Plain")));
+    h.view->refreshNow();
+    EXPECT_EQ(h.window->windowTitle(), QStringLiteral("Plain"));
 }
 
-TEST(WindowView, SummaryNamesTheSourceAndAFilterThatNarrows)
+TEST(WindowView, AWindowWithoutASessionClosesItselfOnceShown)
 {
-    struct Case {
-        const char *what;
-        SessionLogSource source;
-        std::optional<QString> archive;
-        std::optional<QString> deviceID;
-        std::optional<QString> deviceName;
-        QString predicate;
-        WindowViewSummary expected;
-    };
-    const Case cases[] = {
-        {"journal, everything", SessionLogSource::host, {}, {}, {}, "TRUEPREDICATE",
-            {"W", "This machine's journal", ""}},
-        {"archive", SessionLogSource::logArchive, "/tmp/a.logarchive", {}, {}, "level == 3",
-            {"W", "Archive /tmp/a.logarchive", "level == 3"}},
-        {"archive not chosen yet", SessionLogSource::logArchive, {}, {}, {}, "TRUEPREDICATE",
-            {"W", "", ""}},
-        {"device by name", SessionLogSource::simulatorStub, {}, "ID-1", "Phone", "FALSEPREDICATE",
-            {"W", "Device Phone", ""}},
-        {"device by ID", SessionLogSource::simulatorStub, {}, "ID-1", {}, "TRUEPREDICATE",
-            {"W", "Device ID-1", ""}},
-    };
-    for (const Case &c : cases) {
-        WindowState document;
-        document.name = QStringLiteral("W");
-        document.logSource = c.source;
-        document.logArchivePath = c.archive;
-        document.simulatorDeviceID = c.deviceID;
-        document.simulatorDeviceName = c.deviceName;
-        document.basePredicate = c.predicate;
-        const WindowViewSummary summary = summaryOf(document);
-        EXPECT_EQ(summary.source, c.expected.source) << c.what;
-        EXPECT_EQ(summary.baseFilter, c.expected.baseFilter) << c.what;
-        EXPECT_EQ(summary.name, c.expected.name) << c.what;
-    }
+    ViewHarness h;
+    const QUuid id = h.liveWindow();
+    const QUuid gone = QUuid::createUuid();
+    WindowView &view = h.show(gone);
+    EXPECT_EQ(view.lanesGrid(), nullptr);
+    // Closing goes through the registry; an ID it does not know closes nothing else.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(h.open().isRegistered(id));
+}
+
+TEST(WindowView, AppearLogicRunsOncePerViewNotAtEveryShow)
+{
+    ViewHarness h;
+    const QUuid id = h.liveWindow();
+    WindowViewModel *model = h.model(id);
+    ASSERT_NE(model, nullptr);
+    h.show(id);
+    ASSERT_TRUE(h.coordinator->frontmostSessionID() == id);
+    // The user pauses every lane; hiding and showing the window again must not resume them.
+    model->pauseAll(false);
+    h.settings.setWindowReopenPlayState(WindowReopenPlayState::playAll);
+    h.coordinator->setFrontmostSessionID(std::nullopt);
+    h.window->hide();
+    h.window->show();
+    QCoreApplication::processEvents();
+    for (const LaneModel &lane : model->document().lanes)
+        EXPECT_TRUE(lane.isPaused) << lane.title.toStdString();
+    EXPECT_EQ(h.coordinator->frontmostSessionID(), std::nullopt);
 }
 
 } // namespace
