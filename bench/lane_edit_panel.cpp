@@ -1,0 +1,96 @@
+// The lane editor as the lane's column opens and closes it.
+//
+// Build: the editor made for a lane, laid out and shown in its column, then closed. Goal: under
+// 30 ms.
+// OpenClose: 500 openings and closings after a warm-up of 50; resident memory before and after
+// them, and the growth per cycle. Goal: no growth.
+#include "BenchSupport.h"
+#include "views/editing/LaneEditPanel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Column {
+    QWidget window;
+    LaneModel lane;
+
+    Column()
+    {
+        lane.id = QUuid::createUuid();
+        lane.title = QStringLiteral("Errors & Faults");
+        lane.colorHex = laneColorHex(LaneColorPreset::Red);
+        lane.fieldConfig.subsystem = QStringLiteral("com.example.network or com.example.disk");
+        lane.fieldConfig.messageTypes = {LogLevel::Error, LogLevel::Fault};
+        lane.predicate = QStringLiteral("FALSEPREDICATE");
+        window.resize(336, 1000);
+        window.show();
+    }
+
+    LaneEditPanel *open()
+    {
+        LaneEditPanel::Host host;
+        FieldConfig base;
+        base.subsystem = QStringLiteral("com.example");
+        host.controller.lane = {[this] { return lane; }, [this](const LaneModel &l) { lane = l; }};
+        host.controller.baseFieldConfig = base;
+        host.controller.onCancel = [] { };
+        host.controller.onDone = [](bool) -> std::optional<QString> { return std::nullopt; };
+        host.onOpenBaseFilter = [] { };
+        auto *panel = new LaneEditPanel(host, &window);
+        panel->setGeometry(0, 0, 336, 1000);
+        panel->show();
+        // Laid out and painted once, as the column shows it.
+        (void)panel->grab();
+        return panel;
+    }
+
+    static void close(LaneEditPanel *panel)
+    {
+        panel->hide();
+        panel->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+void Build(benchmark::State &state)
+{
+    Column column;
+    for (auto _ : state) {
+        LaneEditPanel *panel = column.open();
+        state.PauseTiming();
+        Column::close(panel);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Build)->Unit(benchmark::kMillisecond);
+
+void OpenClose(benchmark::State &state)
+{
+    Column column;
+    for (auto _ : state) {
+        for (int i = 0; i < 50; ++i)
+            Column::close(column.open());
+        QCoreApplication::processEvents();
+        const qint64 before = BenchSupport::residentKiB();
+        for (int i = 0; i < 500; ++i)
+            Column::close(column.open());
+        QCoreApplication::processEvents();
+        const qint64 after = BenchSupport::residentKiB();
+        state.counters["rss_before_kib"] = double(before);
+        state.counters["rss_after_kib"] = double(after);
+        state.counters["growth_kib"] = double(after - before);
+        state.counters["growth_bytes_per_cycle"] = double(after - before) * 1024.0 / 500.0;
+    }
+}
+BENCHMARK(OpenClose)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return BenchSupport::runWithApplication<QApplication>(argc, argv);
+}
