@@ -2,8 +2,10 @@
 //
 // Build: the editor made for a lane, laid out and shown in its column, then closed. Goal: under
 // 30 ms.
-// OpenClose: 500 openings and closings after a warm-up of 50; resident memory before and after
-// them, and the growth per cycle. Goal: no growth.
+// OpenClose: 500 openings and closings after a warm-up of 200, then 500 more; resident memory
+// before and after each 500, and the growth per cycle. Goal: no growth. (The warm-up lets the
+// allocator settle: the first frees of the large paint buffers move its mmap threshold, which
+// shows as a one-off step of about one buffer.)
 #include "BenchSupport.h"
 #include "views/editing/LaneEditPanel.h"
 
@@ -71,18 +73,20 @@ void OpenClose(benchmark::State &state)
 {
     Column column;
     for (auto _ : state) {
-        for (int i = 0; i < 50; ++i)
-            Column::close(column.open());
-        QCoreApplication::processEvents();
-        const qint64 before = BenchSupport::residentKiB();
-        for (int i = 0; i < 500; ++i)
-            Column::close(column.open());
-        QCoreApplication::processEvents();
-        const qint64 after = BenchSupport::residentKiB();
-        state.counters["rss_before_kib"] = double(before);
-        state.counters["rss_after_kib"] = double(after);
-        state.counters["growth_kib"] = double(after - before);
-        state.counters["growth_bytes_per_cycle"] = double(after - before) * 1024.0 / 500.0;
+        const auto cycles = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                Column::close(column.open());
+            QCoreApplication::processEvents();
+            return BenchSupport::residentKiB();
+        };
+        const qint64 warm = cycles(200);
+        const qint64 first = cycles(500);
+        const qint64 second = cycles(500);
+        state.counters["rss_warm_kib"] = double(warm);
+        state.counters["rss_after_500_kib"] = double(first);
+        state.counters["rss_after_1000_kib"] = double(second);
+        state.counters["growth_500_kib"] = double(first - warm);
+        state.counters["growth_next_500_kib"] = double(second - first);
     }
 }
 BENCHMARK(OpenClose)->Unit(benchmark::kMillisecond)->Iterations(1);
