@@ -75,10 +75,15 @@ TEST(LaneColumnScreens, HeaderStatesAndEditingInPlace)
     hover(s.column->header());
     hover(s.column->header()->titleButton());
     save(s.grab(), QStringLiteral("column-hovered.png"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(s.column->header()->titleButton(), &leave);
+    QApplication::sendEvent(s.column->header(), &leave);
 
+    s.session->startStreaming();
     s.session->togglePause(s.lane.id);
     s.session->startFollowing(s.lane.id);
     save(s.grab(), QStringLiteral("column-paused-followed.png"));
+    EXPECT_EQ(s.column->header()->pauseButton()->symbol(), QStringLiteral("play.fill"));
 
     s.session->pauseAll(true);
     s.column->flushRefresh();
