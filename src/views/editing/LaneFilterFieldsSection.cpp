@@ -118,28 +118,23 @@ std::optional<FilterDiagnostic> baseComparisonNote(const QList<FilterDiagnostic>
 
 namespace {
 
-QString &fieldText(FieldConfig &config, FilterFieldKind kind)
+// The text member that holds each text field's value.
+QString FieldConfig::*textMember(FilterFieldKind kind)
 {
-    switch (kind) {
-    case FilterFieldKind::Message:
-        return config.messageContains;
-    case FilterFieldKind::Subsystem:
-        return config.subsystem;
-    case FilterFieldKind::Process:
-        return config.process;
-    case FilterFieldKind::Category:
-        return config.category;
-    case FilterFieldKind::Library:
-        return config.library;
-    case FilterFieldKind::Pid:
-        return config.pid;
-    case FilterFieldKind::ThreadID:
-        return config.threadID;
-    case FilterFieldKind::ActivityID:
-    case FilterFieldKind::LogLevels:
-        break;
-    }
-    return config.activityID;
+    static const std::pair<FilterFieldKind, QString FieldConfig::*> members[] = {
+        {FilterFieldKind::Message, &FieldConfig::messageContains},
+        {FilterFieldKind::Subsystem, &FieldConfig::subsystem},
+        {FilterFieldKind::Process, &FieldConfig::process},
+        {FilterFieldKind::Category, &FieldConfig::category},
+        {FilterFieldKind::Library, &FieldConfig::library},
+        {FilterFieldKind::Pid, &FieldConfig::pid},
+        {FilterFieldKind::ThreadID, &FieldConfig::threadID},
+        {FilterFieldKind::ActivityID, &FieldConfig::activityID},
+    };
+    for (const auto &[field, member] : members)
+        if (field == kind)
+            return member;
+    return &FieldConfig::activityID;
 }
 
 // A flat button drawing its content over a rounded fill; the content paints itself.
@@ -239,12 +234,7 @@ LaneFilterFieldsSection::LaneFilterFieldsSection(Binding binding, Options option
         &LaneFilterFieldsSection::toggleLogLevelsCompact);
     connect(levels, &LogLevelsToggleGrid::selectedTypesEdited, this,
         [this](const QList<LogLevel> &selected) {
-            FieldConfig config = this->binding.get();
-            config.messageTypes = selected;
-            this->binding.set(config);
-            if (this->options.onFieldChange)
-                this->options.onFieldChange();
-            refresh();
+            edit([&](FieldConfig &config) { config.messageTypes = selected; }, true);
         });
 
     addRow(FilterFieldKind::Library);
@@ -350,35 +340,34 @@ QWidget *LaneFilterFieldsSection::makeTextRow(FilterFieldKind kind, QWidget *par
     return inset;
 }
 
-void LaneFilterFieldsSection::editText(FilterFieldKind kind, const QString &text)
+template <typename Change> void LaneFilterFieldsSection::edit(Change change, bool fieldChange)
 {
     FieldConfig config = binding.get();
-    QString &value = fieldText(config, kind);
-    if (value == text)
-        return;
-    value = text;
+    change(config);
     binding.set(config);
-    if (options.onFieldChange)
+    if (fieldChange && options.onFieldChange)
         options.onFieldChange();
     refresh();
+}
+
+void LaneFilterFieldsSection::editText(FilterFieldKind kind, const QString &text)
+{
+    if (binding.get().*textMember(kind) == text)
+        return;
+    edit([&](FieldConfig &config) { config.*textMember(kind) = text; }, true);
 }
 
 void LaneFilterFieldsSection::toggleWholeWord()
 {
-    FieldConfig config = binding.get();
-    config.categoryWholeWordMatch = !config.categoryWholeWordMatch;
-    binding.set(config);
-    if (options.onFieldChange)
-        options.onFieldChange();
-    refresh();
+    edit(
+        [](FieldConfig &config) { config.categoryWholeWordMatch = !config.categoryWholeWordMatch; },
+        true);
 }
 
 void LaneFilterFieldsSection::toggleLogLevelsCompact()
 {
-    FieldConfig config = binding.get();
-    config.logLevelsCompact = !config.logLevelsCompact;
-    binding.set(config);
-    refresh();
+    // Presentation only: stored with the filter, but no change of a field value.
+    edit([](FieldConfig &config) { config.logLevelsCompact = !config.logLevelsCompact; }, false);
 }
 
 void LaneFilterFieldsSection::toggleRawPredicate()
@@ -445,7 +434,7 @@ void LaneFilterFieldsSection::refresh()
         = filterDiagnostics(config, config.usesRawPredicate, options.authoringRole);
     for (const TextRow &spec : textRows()) {
         FilterTokenField *field = fields.value(spec.kind);
-        const QString text = FilterDiagnostics::fieldText(config, spec.kind);
+        const QString &text = config.*textMember(spec.kind);
         field->setValue(text);
         if (field->isFieldDisabled() != fieldsDisabled)
             field->setFieldDisabled(fieldsDisabled);

@@ -127,6 +127,8 @@ protected:
 
 private:
     QWidget *makeTextRow(FilterFieldKind kind, QWidget *parent);
+    // Edits the bound filter; a change of a field value is reported to the owner.
+    template <typename Change> void edit(Change change, bool fieldChange);
     void editText(FilterFieldKind kind, const QString &text);
     void setDiagnosticRow(FilterDiagnosticRow *&row, QVBoxLayout *layout, int index,
         const std::optional<FilterDiagnostic> &diagnostic);
