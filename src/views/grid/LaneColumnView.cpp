@@ -280,7 +280,6 @@ LaneColumnView::LaneColumnView(WindowViewModel &session, AppCoordinator &coordin
     , list(new QWidget(listPage))
     , paddingAnimation(new QVariantAnimation(this))
 {
-    setFixedWidth(int(std::lround(width)));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     auto *stack = new QVBoxLayout(this);
@@ -403,8 +402,15 @@ void LaneColumnView::setScheduler(Scheduler &scheduler)
 
 void LaneColumnView::setColumnWidth(double value)
 {
+    if (width == value)
+        return;
     width = value;
-    setFixedWidth(int(std::lround(value)));
+    updateGeometry();
+}
+
+QSize LaneColumnView::sizeHint() const
+{
+    return {int(std::lround(width)), QWidget::sizeHint().height()};
 }
 
 void LaneColumnView::setLogBottomInset(double inset)

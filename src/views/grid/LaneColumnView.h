@@ -137,7 +137,8 @@ public:
 
     QUuid laneID() const { return lane; }
 
-    // What the grid's column host passes.
+    // What the grid's column host passes. The host sets the column's geometry; the width is
+    // the column's size hint.
     void setColumnWidth(double width);
     double columnWidth() const { return width; }
     // Height kept free under the list (or the editor): the detail drawer's while it is open.
@@ -169,6 +170,8 @@ public:
     QWidget *listSlot() const { return list; }
     // The padding under the list or the editor, as it is now.
     int contentBottomPadding() const;
+
+    QSize sizeHint() const override;
 
     // The editor's callbacks.
     std::optional<QString> commitEditing(bool matchAll);
