@@ -8,6 +8,7 @@
 #include "views/style/CoalescedRefresh.h"
 #include "views/style/PlainText.h"
 #include "views/style/TextStyles.h"
+#include "views/style/TopBarButtonStyles.h"
 #include "views/style/ViewColors.h"
 
 #include <QAbstractButton>
@@ -21,46 +22,19 @@
 
 namespace {
 
-// A caption-semibold text button on a rounded fill of its tint, as the session actions draw
-// theirs.
-class ActionButton final : public QAbstractButton {
-public:
-    ActionButton(const QString &title, const QColor &tint, QWidget *parent)
-        : QAbstractButton(parent)
-        , tint(tint)
-    {
-        setText(PlainText::mnemonicEscaped(title));
-        setAccessibleName(title);
-        setFont(TextStyles::font(TextStyle::caption, FontWeight::semibold));
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        label = title;
-    }
-    QSize sizeHint() const override
-    {
-        const double w = QFontMetricsF(font()).horizontalAdvance(label);
-        return {int(std::ceil(w)) + 20, 22};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool active = underMouse() || isDown();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ViewColors::withOpacity(tint, isDown() ? 0.3 : active ? 0.22 : 0.14));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setPen(tint);
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, label);
-    }
-
-private:
-    QColor tint;
-    QString label;
-};
+// Cancel and Done: the session action look, the title in the caption style at semibold.
+QAbstractButton *actionButton(const QString &title, const QColor &tint, QWidget *parent)
+{
+    auto *button = new TopBarSessionActionButton(parent);
+    TopBarButtonLabel label;
+    label.text = title;
+    label.font = TextStyles::font(TextStyle::caption, FontWeight::semibold);
+    button->setLabel(label);
+    button->setTint(tint);
+    button->setAccessibleName(title);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
 
 QLabel *styledLabel(const QString &text, const QFont &font, NamedColor color, QWidget *parent)
 {
@@ -250,9 +224,8 @@ QWidget *LaneEditPanel::makeButtons(QWidget *parent)
     auto *row = new QHBoxLayout(block);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    cancel
-        = new ActionButton(QStringLiteral("Cancel"), ViewColors::color(NamedColor::primary), block);
-    done = new ActionButton(QStringLiteral("Done"), ViewColors::color(NamedColor::accent), block);
+    cancel = actionButton(QStringLiteral("Cancel"), ViewColors::color(NamedColor::primary), block);
+    done = actionButton(QStringLiteral("Done"), ViewColors::color(NamedColor::accent), block);
     row->addWidget(cancel);
     row->addStretch(1);
     row->addWidget(done);

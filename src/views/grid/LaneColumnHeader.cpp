@@ -2,6 +2,7 @@
 
 #include "model/LaneModel.h"
 #include "views/style/CoalescedRefresh.h"
+#include "views/style/Glow.h"
 #include "views/style/Icons.h"
 #include "views/style/PlainText.h"
 
@@ -154,96 +155,19 @@ void LanePulseGlowDriver::stop()
 
 namespace {
 
-// Room around a frame for its glow.
-constexpr int glowMargin = 8;
+const int glowReach = int(Glow::reach(Glow::wide.radius));
 
-// A premultiplied image whose alpha is `mask`'s, blurred by three box passes of `radius`
-// (which together come close to a gaussian of that radius). Colour is dropped.
-QImage blurredAlpha(const QImage &mask, double radius)
+// The glow of a control's frame at `opacity` of its full strength (the glow cache draws both
+// layers at their own opacities). The strength is stepped, so an animated glow reuses a few
+// cached pixmaps instead of blurring at every frame.
+void paintFrameGlow(QPainter &painter, const QRect &frame, const QColor &color, double opacity)
 {
-    QImage alpha = mask.convertToFormat(QImage::Format_Alpha8);
-    const int w = alpha.width();
-    const int h = alpha.height();
-    const int r = std::max(1, int(std::lround(radius * alpha.devicePixelRatio() / 2)));
-    std::vector<int> line(size_t(std::max(w, h)));
-    const auto pass = [&](bool horizontal) {
-        const int n = horizontal ? w : h;
-        const int lines = horizontal ? h : w;
-        for (int l = 0; l < lines; ++l) {
-            const auto at = [&](int i) -> uchar & {
-                return horizontal ? alpha.scanLine(l)[i] : alpha.scanLine(i)[l];
-            };
-            for (int i = 0; i < n; ++i)
-                line[size_t(i)] = at(i);
-            int sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += (i >= 0 && i < n) ? line[size_t(i)] : 0;
-            for (int i = 0; i < n; ++i) {
-                at(i) = uchar(sum / (2 * r + 1));
-                const int out = i - r;
-                const int in = i + r + 1;
-                sum -= (out >= 0) ? line[size_t(out)] : 0;
-                sum += (in < n) ? line[size_t(in)] : 0;
-            }
-        }
-    };
-    for (int i = 0; i < 3; ++i) {
-        pass(true);
-        pass(false);
-    }
-    return alpha;
-}
-
-// Draws a glow mask tinted with `color` at `opacity`, its top-left at `origin`.
-void drawTinted(
-    QPainter &painter, const QImage &alpha, QPointF origin, const QColor &color, double opacity)
-{
-    if (opacity <= 0 || alpha.isNull())
+    const double strength = std::round(std::clamp(opacity / 0.32, 0.0, 1.0) * 16) / 16;
+    if (strength <= 0)
         return;
-    QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.setDevicePixelRatio(alpha.devicePixelRatio());
-    tinted.fill(Qt::transparent);
-    {
-        QPainter p(&tinted);
-        p.drawImage(QPointF(0, 0), alpha);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(alpha.deviceIndependentSize())), color);
-    }
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(origin, tinted);
-    painter.restore();
-}
-
-using GlowMasks = LaneHeaderGlowMasks;
-
-// Renders `draw` (in the control's own coordinates, at its size) into a mask with room around it.
-template <typename Draw>
-void fillMasks(GlowMasks &masks, const QString &key, QSize size, qreal dpr, Draw draw)
-{
-    if (masks.key == key && !masks.outer.isNull())
-        return;
-    QImage mask(
-        (size + QSize(2 * glowMargin, 2 * glowMargin)) * dpr, QImage::Format_ARGB32_Premultiplied);
-    mask.setDevicePixelRatio(dpr);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(glowMargin, glowMargin);
-        draw(p);
-    }
-    masks.key = key;
-    masks.outer = blurredAlpha(mask, 5);
-    masks.inner = blurredAlpha(mask, 1.5);
-}
-
-void paintMasks(
-    QPainter &painter, const GlowMasks &masks, QPoint topLeft, const QColor &color, double opacity)
-{
-    const QPointF origin = topLeft - QPointF(glowMargin, glowMargin);
-    drawTinted(painter, masks.outer, origin, color, opacity);
-    drawTinted(painter, masks.inner, origin, color, opacity * 0.55);
+    QColor tint = color;
+    tint.setAlphaF(float(color.alphaF() * strength));
+    GlowCache::shared().paint(painter, QRectF(frame), 4, tint);
 }
 
 } // namespace
@@ -365,34 +289,7 @@ void LaneHeaderTitleButton::paintEvent(QPaintEvent *)
 void LaneHeaderTitleButton::paintGlow(QPainter &parentPainter) const
 {
     const LaneTitleButtonLook l = look();
-    if (l.glowOpacity <= 0)
-        return;
-    // The glow follows what the pill draws (dot, title, affordance), not its background.
-    GlowMasks &masks = glowMasks;
-    const QString text = shownTitle();
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(text)
-                            .arg(width())
-                            .arg(l.checkmark)
-                            .arg(l.affordanceOpacity > 0);
-    fillMasks(masks, key, size(), devicePixelRatioF(), [&](QPainter &p) {
-        const double midY = height() / 2.0;
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawEllipse(QRectF(padding, midY - dotSize / 2.0, dotSize, dotSize));
-        const double textX = padding + dotSize + spacing;
-        const double textWidth = QFontMetricsF(font()).horizontalAdvance(text);
-        p.setFont(font());
-        p.setPen(Qt::black);
-        p.drawText(QRectF(textX, 0, textWidth + 1, height()),
-            Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
-        if (l.affordanceOpacity > 0 && !l.checkmark) {
-            p.setFont(affordanceFont(false));
-            p.drawText(QRectF(textX + textWidth, 0, affordanceWidth, height()),
-                Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Edit"));
-        }
-    });
-    paintMasks(parentPainter, masks, geometry().topLeft(), l.glow, l.glowOpacity);
+    paintFrameGlow(parentPainter, geometry(), l.glow, l.glowOpacity);
 }
 
 void LaneHeaderTitleButton::enterEvent(QEnterEvent *event)
@@ -426,7 +323,7 @@ LaneHeaderIconButton::LaneHeaderIconButton(Scheduler &scheduler, QWidget *parent
         update();
         if (parentWidget())
             parentWidget()->update(
-                geometry().adjusted(-glowMargin, -glowMargin, glowMargin, glowMargin));
+                geometry().adjusted(-glowReach, -glowReach, glowReach, glowReach));
     });
 }
 
@@ -506,21 +403,7 @@ void LaneHeaderIconButton::paintGlow(QPainter &parentPainter) const
     if (!shown)
         return;
     const LaneIconButtonLook l = look();
-    if (l.glowOpacity <= 0)
-        return;
-    GlowMasks &masks = glowMasks;
-    // The mask holds the resting fill; the glow's strength is its opacity.
-    const double fillAlpha = engaged ? 0.22 : 0.06;
-    const QString key = QStringLiteral("%1|%2").arg(systemName).arg(engaged);
-    fillMasks(masks, key, size(), devicePixelRatioF(), [&](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(255 * fillAlpha)));
-        p.drawRoundedRect(QRectF(0, 0, buttonSize, buttonSize), 4, 4);
-        QRectF icon(0, 0, symbolSize, symbolSize);
-        icon.moveCenter(QRectF(0, 0, buttonSize, buttonSize).center());
-        IconCache::shared().paint(p, icon, systemName, Qt::black);
-    });
-    paintMasks(parentPainter, masks, geometry().topLeft(), l.glow, l.glowOpacity);
+    paintFrameGlow(parentPainter, geometry(), l.glow, l.glowOpacity);
 }
 
 void LaneHeaderIconButton::enterEvent(QEnterEvent *event)

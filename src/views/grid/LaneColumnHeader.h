@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -15,13 +14,6 @@
 
 class QAction;
 class QToolButton;
-
-// A control's glow, blurred once per drawing of the control: radius 5 and radius 1.5.
-struct LaneHeaderGlowMasks {
-    QString key;
-    QImage outer;
-    QImage inner;
-};
 
 // What a lane column's header shows, decided apart from its widgets.
 struct LaneHeaderInputs {
@@ -166,7 +158,6 @@ private:
     bool editing = false;
     bool showsAffordance = false;
     bool hovered = false;
-    mutable LaneHeaderGlowMasks glowMasks;
 };
 
 // A 22 × 22 icon button of the header (pause, follow). Invisible means transparent and inert,
@@ -208,12 +199,11 @@ private:
     QColor glowTint;
     QColor engagedAccent;
     LanePulseGlowDriver *glow;
-    mutable LaneHeaderGlowMasks glowMasks;
 };
 
 // The header of a lane column: the 46-high row of the title pill, a gap of at least 4 and the
-// pause, follow and actions buttons, then a 1-high accent line. It paints its background and the
-// glow of its buttons, which reaches beyond their frames.
+// pause, follow and actions buttons, then a 1-high accent line. It paints its background and,
+// under its buttons, their glow, which reaches beyond their frames.
 class LaneColumnHeader final : public QWidget {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "views/grid/LaneColumnHeader.h"
 #include "views/style/CoalescedRefresh.h"
 #include "views/style/Icons.h"
+#include "views/style/LaneChrome.h"
 #include "views/style/PlainText.h"
 #include "views/style/TextStyles.h"
 
@@ -329,7 +330,7 @@ LaneColumnView::LaneColumnView(WindowViewModel &session, AppCoordinator &coordin
     listPageLayout->addWidget(searchRow);
     auto *line = new QWidget(listPage);
     line->setFixedHeight(1);
-    setBackground(line, ViewColors::color(NamedColor::searchFieldFill));
+    setBackground(line, LaneChrome::searchFieldFillColor(appearance));
     listPageLayout->addWidget(line);
     setBackground(list, ViewColors::color(NamedColor::textBackground));
     listPageLayout->addWidget(list, 1);
