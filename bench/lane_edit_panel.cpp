@@ -3,15 +3,16 @@
 // Build: the editor made for a lane, laid out and shown in its column, then closed. Goal: under
 // 30 ms.
 // OpenClose: 500 openings and closings after a warm-up of 200, then 500 more; resident memory
-// before and after each 500, and the growth per cycle. Goal: no growth. (The warm-up lets the
-// allocator settle: the first frees of the large paint buffers move its mmap threshold, which
-// shows as a one-off step of about one buffer.)
+// before and after each 500. Goal: no growth. The allocator's mmap threshold is fixed, so that the
+// paint buffers are handed back to the system as they are freed rather than kept in the heap
+// after the first frees.
 #include "BenchSupport.h"
 #include "views/editing/LaneEditPanel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -87,6 +88,7 @@ void OpenClose(benchmark::State &state)
         state.counters["rss_after_1000_kib"] = double(second);
         state.counters["growth_500_kib"] = double(first - warm);
         state.counters["growth_next_500_kib"] = double(second - first);
+        state.counters["growth_1000_kib"] = double(second - warm);
     }
 }
 BENCHMARK(OpenClose)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -96,5 +98,8 @@ BENCHMARK(OpenClose)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A fixed mmap threshold: glibc otherwise raises it as the first large paint buffers are
+    // freed, and the buffers after that stay in the heap, a step that is no growth of ours.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return BenchSupport::runWithApplication<QApplication>(argc, argv);
 }
