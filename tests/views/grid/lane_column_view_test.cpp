@@ -315,6 +315,46 @@ TEST(LaneColumnView, RawLaneOpenedAndClosedWithDoneKeepsItsPredicate)
     EXPECT_EQ(idsOf(f.session->laneBuffer(narrow.id)), QStringList{QStringLiteral("1")});
 }
 
+TEST(LaneColumnView, ProcessTypedInTheEditorNarrowsTheLaneOnDone)
+{
+    ColumnFixture f;
+    f.session = f.harness.make(makeDocument(SessionLogSource::host, BaseFilter::Narrowing,
+        {fieldLane(QStringLiteral("Any"), laneColorHex(LaneColorPreset::Blue))}));
+    LaneModel lane = f.session->document().lanes.front();
+    lane.fieldConfig = {};
+    lane.matchMode = MatchMode::All;
+    lane.predicate = QStringLiteral("TRUEPREDICATE");
+    WindowState document = f.session->document();
+    document.lanes = {lane};
+    f.session->replaceDocument(document);
+    LaneColumnView column(*f.session, *f.app.coordinator, f.app.settings, lane.id);
+    column.setScheduler(f.harness.clock);
+    column.show();
+    column.flushRefresh();
+
+    const auto fromProcess = [](const QString &id, const QString &path) {
+        LogEvent event = *entry(id);
+        event.processImagePath = path;
+        return std::make_shared<const LogEvent>(event);
+    };
+    column.header()->titleButton()->click();
+    ASSERT_NE(column.editorPanel(), nullptr);
+    FilterChipInsetField *process
+        = column.editorPanel()->filterSection()->field(FilterFieldKind::Process)->chipField();
+    process->setFocus();
+    QTest::keyClicks(process, QStringLiteral("launchd"));
+    column.editorPanel()->doneButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(column.editorPanel(), nullptr);
+    EXPECT_EQ(f.session->document().lanes.front().fieldConfig.process, QStringLiteral("launchd"));
+    EXPECT_EQ(f.session->document().lanes.front().matchMode, MatchMode::Filtered);
+
+    f.harness.feed(*f.session,
+        {fromProcess(QStringLiteral("1"), QStringLiteral("/sbin/launchd")),
+            fromProcess(QStringLiteral("2"), QStringLiteral("/usr/bin/other"))});
+    EXPECT_EQ(idsOf(f.session->laneBuffer(lane.id)), QStringList{QStringLiteral("1")});
+}
+
 TEST(LaneColumnView, SearchFieldEditsTheLaneSearchAndTheClearButtonFollowsIt)
 {
     ColumnFixture f;
