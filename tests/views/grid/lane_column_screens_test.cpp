@@ -1,3 +1,4 @@
+#include "filter/PredicateCompiler.h"
 #include "views/editing/LaneEditPanel.h"
 #include "views/grid/LaneColumnHeader.h"
 #include "views/grid/LaneColumnView.h"
@@ -45,7 +46,7 @@ struct Screens {
         lane.fieldConfig.messageTypes = {LogLevel::Error, LogLevel::Fault};
         lane.fieldConfig.messageContains = QStringLiteral("timeout or refused");
         lane.localSearchText = lane.fieldConfig.messageContains;
-        lane.predicate = LaneModel::fieldModePredicate(lane.fieldConfig, lane.matchMode);
+        lane.predicate = fieldModePredicate(lane.fieldConfig, lane.matchMode);
         session = harness.make(makeDocument(source, BaseFilter::Narrowing, {lane, allLane()}));
         column
             = std::make_unique<LaneColumnView>(*session, *app.coordinator, app.settings, lane.id);

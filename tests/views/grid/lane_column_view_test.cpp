@@ -27,7 +27,7 @@ LaneModel fieldLane(const QString &title, const QString &hex, int order = 0)
     lane.colorHex = hex;
     lane.order = order;
     lane.fieldConfig.process = QStringLiteral("kernel");
-    lane.predicate = LaneModel::fieldModePredicate(lane.fieldConfig, lane.matchMode);
+    lane.predicate = fieldModePredicate(lane.fieldConfig, lane.matchMode);
     return lane;
 }
 
