@@ -62,11 +62,6 @@ void showAbout()
         QStringLiteral("Quillmere %1").arg(QApplication::applicationVersion()));
 }
 
-void manageSavedWindows(const SavedWindowsDialog::Actions &actions)
-{
-    SavedWindowsDialog::run(actions, QApplication::activeWindow());
-}
-
 std::vector<SavedWindowMenuEntry> entriesOf(const QList<WindowState> &documents)
 {
     std::vector<SavedWindowMenuEntry> entries;
@@ -80,13 +75,9 @@ void fillDefaults(QuillmereApplication::Dialogs &dialogs)
 {
     if (!dialogs.saveAlert)
         dialogs.saveAlert = askToSave;
-    if (!dialogs.saveName)
-        dialogs.saveName = &SaveWindowPrompt::ask;
     if (!dialogs.chooseLogArchive)
         dialogs.chooseLogArchive
             = [] { return LogArchiveChooser::ask(QApplication::activeWindow()); };
-    if (!dialogs.manageSavedWindows)
-        dialogs.manageSavedWindows = manageSavedWindows;
     if (!dialogs.about)
         dialogs.about = showAbout;
 }
@@ -203,21 +194,6 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
 
     connect(&coordinator, &AppCoordinator::savedLayoutsListRevisionChanged, p.menus.get(),
         &ShellMenus::savedWindowsChanged);
-    // The prompt is modal: it waits for the event loop, so the flow that asked for it (a close or
-    // a quit answered "save") has finished recording what it waits for.
-    connect(&coordinator, &AppCoordinator::saveWindowLayoutSessionIDChanged, this, [this] {
-        if (parts->coordinator->saveWindowLayoutSessionID())
-            QMetaObject::invokeMethod(
-                this, [this] { presentSaveNamePrompt(); }, Qt::QueuedConnection);
-    });
-
-    // While the sheet is up, the key window does not decide the frontmost one; it must go down
-    // again once the user is done with it.
-    connect(&coordinator, &AppCoordinator::showManageSavedLayoutsChanged, this, [this] {
-        if (parts->coordinator->showManageSavedLayouts())
-            QMetaObject::invokeMethod(
-                this, [this] { presentSavedWindows(); }, Qt::QueuedConnection);
-    });
 
     QuillmereAppDelegate::Hooks hooks;
     hooks.startUpdater = [updates = p.updates] { updates->startUpdater(); };
@@ -271,57 +247,6 @@ std::optional<QUuid> QuillmereApplication::frontmostWindowID() const
     // Linux has no separate main window: the active window is both.
     const std::optional<QUuid> active = LogWindow::windowIDOf(QApplication::activeWindow());
     return parts->coordinator->frontmostWindowID(active, active);
-}
-
-void QuillmereApplication::presentSaveNamePrompt()
-{
-    AppCoordinator &coordinator = *parts->coordinator;
-    if (saveNamePromptUp)
-        return;
-    // A save in the prompt resumes what waited for it while the prompt is still up; a quit may
-    // then ask for the next window's prompt, which follows once this one has gone.
-    while (const std::optional<QUuid> id = coordinator.saveWindowLayoutSessionID()) {
-        SaveNameRequest request;
-        request.windowID = *id;
-        request.proposedName = coordinator.defaultSaveName(*id);
-        request.problem = [&coordinator, windowID = *id](const QString &name) {
-            return coordinator.saveNameProblem(name, windowID);
-        };
-        request.save = [&coordinator, windowID = *id](
-                           const QString &name) { return coordinator.saveWindow(windowID, name); };
-        request.saveError = [&coordinator, windowID = *id]() -> std::optional<QString> {
-            const WindowViewModel *model = coordinator.open().registeredViewModel(windowID);
-            return model ? model->saveError() : std::nullopt;
-        };
-        request.window = qtLogWindow(*id);
-        saveNamePromptUp = true;
-        const std::optional<QString> savedAs = parts->dialogs.saveName(request);
-        saveNamePromptUp = false;
-        if (coordinator.saveWindowLayoutSessionID() == id) {
-            // Still this window's sheet: the prompt was cancelled.
-            if (!savedAs)
-                coordinator.cancelSaveWindow(*id);
-            return;
-        }
-        // Saved, and a quit went on to the next window's sheet; or meanwhile the application was
-        // told to end, or the window closed.
-    }
-}
-
-void QuillmereApplication::presentSavedWindows()
-{
-    AppCoordinator &coordinator = *parts->coordinator;
-    if (!coordinator.showManageSavedLayouts() || savedWindowsUp)
-        return;
-    SavedWindowsDialog::Actions actions;
-    actions.savedWindows
-        = [store = parts->store] { return entriesOf(store->savedLayoutsByName()); };
-    actions.open = [&coordinator](const QUuid &id) { coordinator.openSavedWindow(id); };
-    actions.remove = [&coordinator](const QUuid &id) { coordinator.deleteSavedWindow(id); };
-    savedWindowsUp = true;
-    parts->dialogs.manageSavedWindows(actions);
-    savedWindowsUp = false;
-    coordinator.setShowManageSavedLayouts(false);
 }
 
 AppCoordinator &QuillmereApplication::coordinator() const

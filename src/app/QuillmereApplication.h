@@ -2,8 +2,6 @@
 
 #include "shell/LaunchEnvironment.h"
 #include "shell/WindowDiscardDecision.h"
-#include "views/window/SaveWindowPrompt.h"
-#include "views/window/SavedWindowsDialog.h"
 
 #include <QObject>
 #include <QString>
@@ -35,13 +33,8 @@ public:
     struct Dialogs {
         // Closing or quitting with an unsaved window: save, discard or cancel.
         std::function<WindowDiscardDecision(const QString &name)> saveAlert;
-        // Save Window…'s name prompt, which saves through the request and stays up while the
-        // save fails: the name the window was saved under, or none when cancelled.
-        std::function<std::optional<QString>(const SaveNameRequest &request)> saveName;
         // The archive open panel: the chosen archive's path, or none.
         std::function<std::optional<QString>()> chooseLogArchive;
-        // Manage Saved Windows…: runs until the user is done with the saved windows.
-        std::function<void(const SavedWindowsDialog::Actions &actions)> manageSavedWindows;
         std::function<void()> about;
     };
 
@@ -85,10 +78,5 @@ public:
 private:
     struct Parts;
 
-    void presentSaveNamePrompt();
-    void presentSavedWindows();
-
     std::unique_ptr<Parts> parts;
-    bool saveNamePromptUp = false;
-    bool savedWindowsUp = false;
 };

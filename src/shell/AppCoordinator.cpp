@@ -304,7 +304,10 @@ std::optional<QUuid> AppCoordinator::frontmostWindowID(
 void AppCoordinator::windowViewDidAppear(const QUuid &windowID)
 {
     assertOwnThread();
-    setFrontmostSessionID(windowID);
+    // While Manage Saved Windows or a save sheet is up, the frontmost window is the one that
+    // shows it; a window opened from the sheet must not take the sheet over.
+    if (!isAppSheetPresented())
+        setFrontmostSessionID(windowID);
     registry->markReopened(windowID);
     if (registry->isAwaitingSetup(windowID)) {
         setWindowPickerSessionID(windowID);

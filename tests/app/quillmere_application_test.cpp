@@ -13,13 +13,18 @@
 #include "support/FakeUpdater.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryDefaults.h"
+#include "views/window/SavedWindowsDialog.h"
+#include "views/window/SheetHost.h"
+#include "views/window/WindowView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -62,7 +67,13 @@ struct Launch {
     // What the user does in the name prompt, one answer a Save or Cancel: a name is saved under,
     // none cancels. The prompt stays up while a save fails, so the next answer goes to it.
     std::deque<std::optional<QString>> nameAnswers;
-    QList<SaveNameRequest> nameRequests;
+    // Each Save Window sheet as it came up: its window and the name it proposed.
+    struct NameRequest {
+        QUuid windowID;
+        QString proposedName;
+        QWidget *window = nullptr;
+    };
+    QList<NameRequest> nameRequests;
     // Run just before each Save in the name prompt, and after each that failed.
     std::function<void()> beforeSaving;
     std::function<void()> afterFailedSave;
@@ -71,6 +82,8 @@ struct Launch {
     // What the user does in Manage Saved Windows…; nothing when empty.
     std::function<void(const SavedWindowsDialog::Actions &)> manageSavedWindows;
     int abouts = 0;
+    QList<QPointer<QWidget>> askedSheets;
+    inline static Launch *current = nullptr;
     QList<int> exits;
     // Ends the event loop as the application does, for tests that run it.
     bool exitEndsEventLoop = false;
@@ -91,24 +104,7 @@ struct Launch {
             alertNames.append(name);
             return next(alertAnswers, WindowDiscardDecision::cancel);
         };
-        setup.dialogs.saveName = [this](const SaveNameRequest &request) {
-            nameRequests.append(request);
-            while (const auto name = next(nameAnswers, std::optional<QString>())) {
-                if (beforeSaving)
-                    beforeSaving();
-                if (request.save(*name))
-                    return name;
-                saveFailures.append(request.saveError());
-                if (afterFailedSave)
-                    afterFailedSave();
-            }
-            return std::optional<QString>();
-        };
         setup.dialogs.chooseLogArchive = [] { return std::optional<QString>(); };
-        setup.dialogs.manageSavedWindows = [this](const SavedWindowsDialog::Actions &actions) {
-            if (manageSavedWindows)
-                manageSavedWindows(actions);
-        };
         setup.dialogs.about = [this] { ++abouts; };
         setup.launch = LaunchEnvironment{};
         setup.scheduler = &scheduler;
@@ -119,6 +115,7 @@ struct Launch {
             if (exitEndsEventLoop)
                 QCoreApplication::exit(status);
         };
+        current = this;
         app = std::make_unique<QuillmereApplication>(std::move(setup));
         app->delegate().finishLaunching();
         settle();
@@ -134,12 +131,89 @@ struct Launch {
         return answer;
     }
 
-    // Queued work (the name prompt, tabbing, released windows) and window-system
-    // events.
+    ~Launch()
+    {
+        app.reset();
+        if (current == this)
+            current = nullptr;
+    }
+
+    // Queued work (the windows' sheets, tabbing, released windows) and window-system
+    // events; then the user answers the sheets that are up.
     static void settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            if (!current || !current->answerOneSheet())
+                return;
+        }
+    }
+
+    static void pump()
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+    }
+
+    // Answers the first sheet that is up in a log window, as the user would: the Save Window
+    // sheet from `nameAnswers` (one Save or Cancel each), Manage Saved Windows through
+    // `manageSavedWindows` and then its Close. False when no sheet waits for an answer.
+    bool answerOneSheet()
+    {
+        AppCoordinator &c = coordinator();
+        for (const QUuid &id : windowIDs()) {
+            QMainWindow *window = qtLogWindow(id);
+            auto *view = window ? qobject_cast<WindowView *>(window->centralWidget()) : nullptr;
+            if (!view || !window->isVisible())
+                continue;
+            if (const QPointer<QWidget> sheet = view->sheet(WindowSheet::saveWindow)) {
+                if (!askedSheets.contains(sheet)) {
+                    askedSheets.append(sheet);
+                    auto *field = sheet->findChild<QLineEdit *>();
+                    nameRequests.append({id, field ? field->text() : QString(), window});
+                }
+                const std::optional<QString> name = next(nameAnswers, std::optional<QString>());
+                if (!name) {
+                    view->sheetHost()->dismiss(sheet, SheetDismissal::byUser);
+                    return true;
+                }
+                if (beforeSaving)
+                    beforeSaving();
+                sheet->findChild<QLineEdit *>()->setText(*name);
+                for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+                    if (button->text() == QStringLiteral("Save"))
+                        button->click();
+                }
+                pump();
+                if (sheet && sheet->isVisible() && c.saveWindowLayoutSessionID() == id) {
+                    const WindowViewModel *saved = model(id);
+                    saveFailures.append(saved ? saved->saveError() : std::nullopt);
+                    if (afterFailedSave)
+                        afterFailedSave();
+                }
+                return true;
+            }
+            if (const QPointer<QWidget> sheet = view->sheet(WindowSheet::manageSavedWindows)) {
+                if (manageSavedWindows) {
+                    SavedWindowsDialog::Actions actions;
+                    actions.savedWindows = [this] {
+                        std::vector<SavedWindowMenuEntry> entries;
+                        for (const WindowState &document : app->store().savedLayoutsByName())
+                            entries.push_back({document.id, document.name});
+                        return entries;
+                    };
+                    actions.open = [&c](const QUuid &saved) { c.openSavedWindow(saved); };
+                    actions.remove = [&c](const QUuid &saved) { c.deleteSavedWindow(saved); };
+                    manageSavedWindows(actions);
+                    pump();
+                }
+                if (sheet && view->sheetHost()->isPresenting(sheet))
+                    view->sheetHost()->dismiss(sheet, SheetDismissal::byUser);
+                return true;
+            }
+        }
+        return false;
     }
 
     AppCoordinator &coordinator() const { return app->coordinator(); }
@@ -405,12 +479,10 @@ TEST(QuillmereApplication, FileCommandsActOnTheFrontmostWindow)
             [](Launch &l) { l.nameAnswers.push_back(QStringLiteral("Ops & Logs")); },
             [&](const Context &c) {
                 ASSERT_EQ(c.l.nameRequests.size(), 1);
-                const SaveNameRequest &asked = c.l.nameRequests.front();
+                const Launch::NameRequest &asked = c.l.nameRequests.front();
                 EXPECT_EQ(asked.windowID, c.front);
                 EXPECT_EQ(asked.proposedName, QStringLiteral("Saved Window 1"));
                 EXPECT_EQ(asked.window, qtLogWindow(c.front));
-                ASSERT_TRUE(asked.problem);
-                EXPECT_TRUE(asked.problem(QStringLiteral("Untitled Window 4")).has_value());
                 const auto saved = c.l.stored(c.front);
                 ASSERT_TRUE(saved.has_value());
                 EXPECT_TRUE(saved->isSavedLayout);

@@ -45,6 +45,7 @@ public:
     QLineEdit *nameField() const { return field; }
     QLabel *problemLabel() const { return problemText; }
     QPushButton *saveButton() const { return save; }
+    const SaveNameRequest &nameRequest() const { return request; }
 
     // Runs the prompt modally: the name the window was saved under, or none when it was
     // cancelled.

@@ -34,6 +34,7 @@ public:
     QListWidget *list() const { return names; }
     QPushButton *openButton() const { return openChosen; }
     QPushButton *deleteButton() const { return deleteChosen; }
+    const Actions &dialogActions() const { return actions; }
 
     // Runs the dialog modally until it is closed or a window is opened from it.
     static void run(Actions actions, QWidget *parent);

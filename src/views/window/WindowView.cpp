@@ -8,10 +8,14 @@
 #include "views/style/TextStyles.h"
 #include "views/style/ViewColors.h"
 #include "views/window/LanesGridView.h"
+#include "views/window/SaveWindowPrompt.h"
+#include "views/window/SavedWindowsDialog.h"
 #include "views/window/SheetHost.h"
+#include "views/window/SheetPanel.h"
 #include "views/window/WindowViewBlur.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +47,13 @@ QWidget *placeholderSheet(
     QObject::connect(leave, &QPushButton::clicked, panel, std::move(action));
     layout->addWidget(leave, 0, Qt::AlignRight);
     return panel;
+}
+
+// A dialog shown as a sheet's panel: a child widget of the sheet rather than a window.
+void embedDialog(QDialog *dialog)
+{
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setWindowFlags(Qt::Widget);
 }
 
 } // namespace
@@ -183,6 +194,14 @@ WindowView::WindowView(
         connect(model.data(), &WindowViewModel::documentChanged, this, snapshotLater);
     }
     sheets = new SheetHost(this);
+    // However a sheet went, it is no longer this view's to take down.
+    connect(sheets, &SheetHost::dismissed, this, [this](QWidget *gone) {
+        for (QPointer<QWidget> &panel : presented) {
+            if (panel == gone)
+                panel = nullptr;
+        }
+        refresher->schedule();
+    });
 
     refresher->watch(&coordinator, &AppCoordinator::windowPickerSessionIDChanged);
     refresher->watch(&coordinator, &AppCoordinator::windowPickerIsSwitchFlowChanged);
@@ -219,6 +238,11 @@ QWidget *WindowView::sheet(WindowSheet which) const
     return presented[std::size_t(which)].data();
 }
 
+int WindowView::pickerSnapshotCount() const
+{
+    return overlay ? overlay->snapshotCount() : 0;
+}
+
 void WindowView::refreshNow()
 {
     refresher->schedule();
@@ -253,17 +277,49 @@ QWidget *WindowView::buildPickerCard()
 
 QWidget *WindowView::presentSaveWindowSheet()
 {
-    return placeholderSheet(QStringLiteral("saveWindowSheet"), QStringLiteral("Save Window"),
-        QStringLiteral("Cancel"),
-        [this] { sheets->dismiss(sheet(WindowSheet::saveWindow), SheetDismissal::byUser); });
+    const QUuid saving = coordinator.saveWindowLayoutSessionID().value_or(id);
+    SaveNameRequest request;
+    request.windowID = saving;
+    request.proposedName = coordinator.defaultSaveName(saving);
+    request.problem
+        = [this, saving](const QString &name) { return coordinator.saveNameProblem(name, saving); };
+    request.save
+        = [this, saving](const QString &name) { return coordinator.saveWindow(saving, name); };
+    request.saveError = [this, saving]() -> std::optional<QString> {
+        const WindowViewModel *saved = coordinator.open().registeredViewModel(saving);
+        return saved ? saved->saveError() : std::nullopt;
+    };
+    request.window = window();
+    auto *prompt = new SaveWindowPrompt(std::move(request));
+    embedDialog(prompt);
+    // Only Cancel and Escape cancel: a Save that worked takes the sheet down through the
+    // coordinator, and a quit waiting for it goes on.
+    connect(prompt, &QDialog::rejected, this,
+        [this, prompt] { sheets->dismiss(prompt, SheetDismissal::byUser); });
+    return prompt;
 }
 
 QWidget *WindowView::presentManageSavedWindowsSheet()
 {
-    return placeholderSheet(QStringLiteral("manageSavedWindowsSheet"),
-        QStringLiteral("Saved Windows"), QStringLiteral("Done"), [this] {
-            sheets->dismiss(sheet(WindowSheet::manageSavedWindows), SheetDismissal::byUser);
-        });
+    SavedWindowsDialog::Actions actions;
+    actions.savedWindows = [this] {
+        std::vector<SavedWindowMenuEntry> entries;
+        for (const WindowState &document : coordinator.store().savedLayoutsByName())
+            entries.push_back({document.id, document.name});
+        return entries;
+    };
+    actions.open = [this](const QUuid &saved) {
+        // The sheet goes before the window opens: the opened window becomes frontmost, and the
+        // sheet must not follow it there.
+        coordinator.setShowManageSavedLayouts(false);
+        coordinator.openSavedWindow(saved);
+    };
+    actions.remove = [this](const QUuid &saved) { coordinator.deleteSavedWindow(saved); };
+    auto *dialog = new SavedWindowsDialog(std::move(actions));
+    embedDialog(dialog);
+    connect(dialog, &QDialog::rejected, this,
+        [this, dialog] { sheets->dismiss(dialog, SheetDismissal::byUser); });
+    return dialog;
 }
 
 QWidget *WindowView::presentSourceReplacePrompt()
@@ -348,16 +404,18 @@ void WindowView::refresh()
         || (next.sourcePicker && overlay && overlay->isHidden()))
         showPicker(next.sourcePicker);
     for (const WindowSheet which : allWindowSheets) {
-        // Save Window and Manage Saved Windows are still the application's own dialogs.
-        if (which == WindowSheet::saveWindow || which == WindowSheet::manageSavedWindows)
-            continue;
         QPointer<QWidget> &panel = presented[std::size_t(which)];
         if (next.shows(which) && !panel) {
             panel = buildSheet(which);
-            SheetOptions options;
-            options.escapeCancels = userMayDismiss(which);
-            options.onCancel = [this, which] { sheetDismissedByUser(which); };
-            sheets->present(panel, options);
+            if (auto *own = qobject_cast<SheetPanel *>(panel.data())) {
+                // A sheet panel carries its own cancel, which clears what presented it.
+                own->presentIn(*sheets);
+            } else {
+                SheetOptions options;
+                options.escapeCancels = userMayDismiss(which);
+                options.onCancel = [this, which] { sheetDismissedByUser(which); };
+                sheets->present(panel, options);
+            }
         } else if (!next.shows(which) && panel) {
             sheets->dismiss(panel, SheetDismissal::presenterChanged);
             panel = nullptr;
@@ -389,7 +447,9 @@ void WindowView::sheetDismissedByUser(WindowSheet which)
     presented[std::size_t(which)] = nullptr;
     switch (which) {
     case WindowSheet::manageSavedWindows:
-        coordinator.setShowManageSavedLayouts(false);
+        // The flag is the application's: only the window that shows the sheet clears it.
+        if (windowSheetState(sheetInputs()).manageSavedWindows)
+            coordinator.setShowManageSavedLayouts(false);
         break;
     case WindowSheet::sourceReplacePrompt:
         coordinator.setPendingWindowSource(std::nullopt);

@@ -39,6 +39,8 @@ public:
     QWidget *sheet(WindowSheet which) const;
     QWidget *pickerCard() const { return picker; }
     bool isSourcePickerShown() const { return shown.sourcePicker; }
+    // How many stills of the grid the picker's backdrop has taken.
+    int pickerSnapshotCount() const;
     // Brings what is shown up to date at once, rather than on the next event-loop turn.
     void refreshNow();
 

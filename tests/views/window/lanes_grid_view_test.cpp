@@ -2,6 +2,9 @@
 #include "support/LogEventSamples.h"
 
 #include "shell/StatusFooterMessages.h"
+#include "shell/UpdateCoordinator.h"
+#include "support/FakeUpdater.h"
+#include "support/MemoryDefaults.h"
 #include "views/window/LanesGridView.h"
 #include "views/window/SheetHost.h"
 #include "views/window/WindowView.h"
@@ -216,6 +219,30 @@ TEST(LanesGridView, AnIdleWindowRunsNoTimer)
         animation->setCurrentTime(animation->totalDuration());
     EXPECT_EQ(liveTimers(h.window.get()), 0);
     EXPECT_EQ(h.scheduler.pendingCount(), 0u);
+}
+
+TEST(LanesGridView, CheckForUpdatesAsksTheApplicationsUpdaterOnlyOnceThereIsOne)
+{
+    MemoryDefaults defaults;
+    StatusFooterMessages footer;
+    FakeUpdater *made = nullptr;
+    UpdateCoordinator updates{UpdateCoordinator::Services{&defaults, QStringLiteral("1.0"),
+        [&](UpdaterDelegate &delegate) {
+            auto updater = std::make_unique<FakeUpdater>(delegate);
+            made = updater.get();
+            return updater;
+        },
+        &footer, nullptr, [] { return 0.5; }}};
+    UpdateCoordinator::setApplication(nullptr);
+    checkForUpdates(); // no coordinator: nothing
+    UpdateCoordinator::setApplication(&updates);
+    checkForUpdates(); // no updater yet: nothing
+    EXPECT_EQ(made, nullptr);
+    updates.startUpdater();
+    ASSERT_NE(made, nullptr);
+    checkForUpdates();
+    EXPECT_EQ(made->checkCount, 1);
+    UpdateCoordinator::setApplication(nullptr);
 }
 
 } // namespace
