@@ -2,6 +2,7 @@
 #include "views/style/TopBarButtonStyles.h"
 #include "views/window/LanePillsStrip.h"
 
+#include "support/CoordinatorHarness.h"
 #include "support/SessionHarness.h"
 
 #include <QApplication>
@@ -229,6 +230,35 @@ TEST(LanePillsStrip, PillsInLaneOrderHiddenIncludedThenAddLane)
     strip.setLanes(four);
     EXPECT_EQ(row.pill(B), nullptr);
     EXPECT_EQ(row.layoutFrames().order, (QList<QUuid>{D, C, A}));
+}
+
+TEST(LanePillsStrip, BoundToAWindowItFollowsItsLanes)
+{
+    CoordinatorHarness harness;
+    const QUuid id = harness.editedWindow();
+    WindowViewModel &model = *harness.model(id);
+    ASSERT_FALSE(model.document().lanes.isEmpty());
+    LanePillsStrip strip(model, *harness.coordinator);
+    strip.resize(900, 22);
+    strip.show();
+    LanePillsRow &row = *strip.row();
+    const QList<LaneModel> before = inOrder(model);
+    ASSERT_EQ(row.layoutFrames().order.size(), before.size());
+
+    // A click hides the lane's column, and the pill shows it at once, not a turn later.
+    const QUuid first = before.first().id;
+    QTest::mouseClick(&row, Qt::LeftButton, {}, centreOf(row, first));
+    EXPECT_FALSE(inOrder(model).first().isVisible);
+    EXPECT_FALSE(row.pill(first)->isLaneVisible());
+    QTest::mouseClick(&row, Qt::LeftButton, {}, centreOf(row, first));
+    EXPECT_TRUE(row.pill(first)->isLaneVisible());
+
+    QTest::mouseClick(row.addButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QList<LaneModel> after = inOrder(model);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(row.layoutFrames().order.last(), after.last().id);
+    EXPECT_EQ(row.pill(after.last().id)->text(), after.last().title.toUpper());
 }
 
 TEST(LanePillsStrip, AVerticalWheelScrollsTheStripSideways)
