@@ -160,7 +160,14 @@ ControlGlow::ControlGlow(QWidget *control)
     , control(control)
 {
     control->installEventFilter(this);
-    followParent();
+    follow();
+}
+
+void ControlGlow::setHost(std::function<QWidget *()> resolver)
+{
+    hostResolver = std::move(resolver);
+    follow();
+    repaintArea();
 }
 
 void ControlGlow::set(std::optional<QColor> newTint, const QRectF &newShape, qreal newCorner)
@@ -173,45 +180,62 @@ void ControlGlow::set(std::optional<QColor> newTint, const QRectF &newShape, qre
     repaintArea();
 }
 
-void ControlGlow::followParent()
+void ControlGlow::follow()
 {
-    QWidget *now = control->parentWidget();
-    if (now == parent)
+    QWidget *nowParent = control->parentWidget();
+    QWidget *nowHost = hostResolver ? hostResolver() : nowParent;
+    if (nowHost && nowHost != nowParent && !nowHost->isAncestorOf(control))
+        nowHost = nowParent;
+    if (nowParent == parent && nowHost == host)
         return;
-    if (parent)
-        parent->removeEventFilter(this);
-    parent = now;
-    if (parent)
-        parent->installEventFilter(this);
+    if (host && !paintedArea.isEmpty())
+        host->update(paintedArea);
+    paintedArea = {};
+    for (QWidget *old : {parent.data(), host.data()}) {
+        if (old && old != nowParent && old != nowHost)
+            old->removeEventFilter(this);
+    }
+    parent = nowParent;
+    host = nowHost;
+    for (QWidget *now : {nowParent, nowHost}) {
+        if (now)
+            now->installEventFilter(this);
+    }
 }
 
-QRect ControlGlow::areaInParent() const
+QRectF ControlGlow::shapeInHost() const
 {
-    if (!tint || !control->isVisible())
+    return shape.translated(QPointF(control->mapTo(host, QPoint(0, 0))));
+}
+
+QRect ControlGlow::areaInHost() const
+{
+    if (!host || !tint || !control->isVisible())
         return {};
     const qreal margin = Glow::reach(Glow::wide.radius);
-    return shape.translated(control->pos())
-        .adjusted(-margin, -margin, margin, margin)
-        .toAlignedRect();
+    return shapeInHost().adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }
 
 void ControlGlow::repaintArea()
 {
-    if (!parent)
+    // The host is looked up again: an ancestor may have been placed in a new parent meanwhile.
+    follow();
+    if (!host)
         return;
-    const QRect now = areaInParent();
+    const QRect now = areaInHost();
     const QRect dirty = paintedArea | now;
     paintedArea = now;
     if (!dirty.isEmpty())
-        parent->update(dirty);
+        host->update(dirty);
 }
 
 bool ControlGlow::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
     if (watched == control) {
-        switch (event->type()) {
+        switch (type) {
         case QEvent::ParentChange:
-            followParent();
+            follow();
             repaintArea();
             break;
         case QEvent::Move:
@@ -223,20 +247,24 @@ bool ControlGlow::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-    } else if (watched == parent && event->type() == QEvent::Paint && tint
-        && control->isVisible()) {
-        // The parent's background is already painted; its own painting and its children follow.
+        return false;
+    }
+    // A parent that moves inside the host (a scrolled row) carries the control along.
+    if (watched == parent && parent != host && type == QEvent::Move)
+        repaintArea();
+    if (watched == host && type == QEvent::Paint && tint && control->isVisible()) {
+        // The host's background is already painted; its own painting and its children follow.
         // The glow shows around the control only: under its translucent fill it would read as a
         // brighter fill.
-        const QRectF shapeInParent = shape.translated(control->pos());
+        const QRectF shapeNow = shapeInHost();
         QPainterPath around;
-        around.addRect(QRectF(areaInParent()));
+        around.addRect(QRectF(areaInHost()));
         QPainterPath inside;
-        inside.addRoundedRect(shapeInParent, cornerRadius, cornerRadius);
-        QPainter painter(parent);
+        inside.addRoundedRect(shapeNow, cornerRadius, cornerRadius);
+        QPainter painter(host);
         painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
         painter.setClipPath(around.subtracted(inside), Qt::IntersectClip);
-        GlowCache::shared().paint(painter, shapeInParent, cornerRadius, *tint);
+        GlowCache::shared().paint(painter, shapeNow, cornerRadius, *tint);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -53,13 +54,19 @@ private:
     int renders = 0;
 };
 
-// Paints a control's glow into the control's parent, under the control: a glow reaches past the
-// control's own rectangle, where the control itself cannot draw. One graphics effect per control
-// would re-render the control offscreen on every repaint; this draws one cached pixmap.
+// Paints a control's glow into a widget under the control (its parent, or a host ancestor): a
+// glow reaches past the control's own rectangle, where the control itself cannot draw. One
+// graphics effect per control would re-render the control offscreen on every repaint; this draws
+// one cached pixmap. The widgets between the host and the control must not paint a background.
 class ControlGlow final : public QObject {
 public:
     // A child of `control`; follows the control to another parent.
     explicit ControlGlow(QWidget *control);
+
+    // Paints into the ancestor `resolver` gives (asked again whenever the control moves to
+    // another parent) rather than the parent: a control inside a strip no taller than itself
+    // glows into the strip's surroundings. A widget that is no ancestor falls back to the parent.
+    void setHost(std::function<QWidget *()> resolver);
 
     // The glow to draw, as a shape in the control's coordinates, or none.
     void set(std::optional<QColor> tint, const QRectF &shape, qreal cornerRadius);
@@ -68,12 +75,15 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void followParent();
-    QRect areaInParent() const;
+    void follow();
+    QRectF shapeInHost() const;
+    QRect areaInHost() const;
     void repaintArea();
 
     QWidget *control;
+    std::function<QWidget *()> hostResolver;
     QPointer<QWidget> parent;
+    QPointer<QWidget> host;
     std::optional<QColor> tint;
     QRectF shape;
     qreal cornerRadius = 0;

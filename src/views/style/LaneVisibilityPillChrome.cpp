@@ -85,6 +85,11 @@ bool LaneVisibilityPillChrome::glowShown() const
     return glow->isShown();
 }
 
+void LaneVisibilityPillChrome::setGlowHost(std::function<QWidget *()> resolver)
+{
+    glow->setHost(std::move(resolver));
+}
+
 LaneVisibilityPillAppearance LaneVisibilityPillChrome::appearance() const
 {
     return LaneVisibilityPillStyle::appearance(laneHex, laneVisible, hovered, pressed);

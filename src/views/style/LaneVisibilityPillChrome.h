@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ControlGlow;
@@ -45,6 +46,8 @@ public:
     bool isPressed() const { return pressed; }
     bool isHovered() const { return hovered; }
     bool glowShown() const;
+    // Where the hover glow is painted (see ControlGlow::setHost); the parent by default.
+    void setGlowHost(std::function<QWidget *()> resolver);
 
     LaneVisibilityPillAppearance appearance() const;
 

@@ -49,6 +49,14 @@ void LanePillsRow::setLanes(const QList<LaneModel> &lanes)
         LaneVisibilityPillChrome *&pill = pills[lane.id];
         if (!pill) {
             pill = new LaneVisibilityPillChrome(this);
+            // The strip is no taller than a pill: the glow goes into what holds the strip.
+            pill->setGlowHost([this]() -> QWidget * {
+                for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+                    if (qobject_cast<LanePillsStrip *>(w))
+                        return w->parentWidget() ? w->parentWidget() : w;
+                }
+                return this;
+            });
             pill->show();
         }
         pill->setText(lane.title.toUpper());

@@ -69,4 +69,35 @@ TEST(Glow, ControlGlowPaintsInTheParentAroundTheControl)
     EXPECT_EQ(besideControl(), QColor(Qt::black));
 }
 
+TEST(Glow, AHostAncestorTakesTheGlowPastAStripNoTallerThanTheControl)
+{
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    host.setPalette(palette);
+    host.resize(100, 80);
+    auto *strip = new QWidget(&host);
+    strip->setGeometry(0, 30, 100, 22);
+    auto *control = new QWidget(strip);
+    control->setGeometry(30, 0, 40, 22);
+    auto *glow = new ControlGlow(control);
+    glow->set(QColor(Qt::white), QRectF(control->rect()), 4);
+    host.show();
+
+    const auto aboveStrip = [&host] { return host.grab().toImage().pixelColor(50, 28); };
+    EXPECT_EQ(aboveStrip(), QColor(Qt::black));
+    glow->setHost([&host] { return &host; });
+    EXPECT_GT(aboveStrip().red(), 10);
+    // The strip scrolls: the glow goes along.
+    strip->move(-40, 30);
+    EXPECT_EQ(aboveStrip(), QColor(Qt::black));
+    EXPECT_GT(host.grab().toImage().pixelColor(10, 28).red(), 10);
+
+    // A widget that does not hold the control cannot be its host.
+    QWidget stranger;
+    glow->setHost([&stranger] { return &stranger; });
+    EXPECT_EQ(host.grab().toImage().pixelColor(10, 28), QColor(Qt::black));
+}
+
 } // namespace
