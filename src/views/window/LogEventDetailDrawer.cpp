@@ -1,7 +1,7 @@
 #include "views/window/LogEventDetailDrawer.h"
 
-#include "shell/AppCoordinator.h"
-#include "storage/AppSettings.h"
+#include "views/grid/LogCellTypographyAppearanceModifier.h"
+#include "views/grid/LogRowStyleSource.h"
 #include "views/style/PlainText.h"
 #include "views/style/SelectableWrapText.h"
 #include "views/style/TextStyles.h"
@@ -31,13 +31,10 @@ bool hasText(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-QFont withTracking(QFont font, LogCellTypographyPreset preset)
+QFont withAppearance(QFont font, LogCellTypographyPreset preset)
 {
-    // The drawer's tracking leaves the text size out, for the scaled values too.
-    const double tracking = LogCellTypography::tracking(preset, LogTextStyle::Caption, false, 1.0);
-    if (tracking != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return font;
+    return LogCellTypographyAppearanceModifier::forStyle(preset, LogTextStyle::Caption, 1.0)
+        .applied(std::move(font));
 }
 
 } // namespace
@@ -82,21 +79,19 @@ QList<DetailFieldRow> detailFieldRows(
 
 QFont LogEventDetailDrawer::labelFont(const DetailDrawerTypography &typography)
 {
-    return withTracking(LogCellTypography::labelFont(typography.preset, typography.textSizeScale),
+    return withAppearance(LogCellTypography::labelFont(typography.preset, typography.textSizeScale),
         typography.preset);
 }
 
 QFont LogEventDetailDrawer::valueFont(const DetailDrawerTypography &typography)
 {
-    return withTracking(LogCellTypography::bodyFont(typography.preset, typography.textSizeScale),
+    return withAppearance(LogCellTypography::bodyFont(typography.preset, typography.textSizeScale),
         typography.preset);
 }
 
-LogEventDetailDrawer::LogEventDetailDrawer(AppCoordinator &coordinator, AppSettings &settings,
-    TypographySource typography, QWidget *parent)
+LogEventDetailDrawer::LogEventDetailDrawer(LogRowStyleSource &styles, QWidget *parent)
     : QWidget(parent)
-    , settings(settings)
-    , typographySource(std::move(typography))
+    , styles(styles)
     , pages(new QStackedLayout(this))
     , placeholder(PlainText::makeLabel(placeholderText))
     , scroller(new QScrollArea)
@@ -128,19 +123,14 @@ LogEventDetailDrawer::LogEventDetailDrawer(AppCoordinator &coordinator, AppSetti
     pages->addWidget(scroller);
     pages->setCurrentWidget(placeholder);
 
-    connect(&coordinator, &AppCoordinator::logCellTypographyRevisionChanged, this,
-        &LogEventDetailDrawer::readTypography);
-    connect(
-        &settings, &AppSettings::logTextSizeChanged, this, &LogEventDetailDrawer::readTypography);
+    connect(&styles, &LogRowStyleSource::styleChanged, this, &LogEventDetailDrawer::readTypography);
     readTypography();
 }
 
 void LogEventDetailDrawer::readTypography()
 {
-    DetailDrawerTypography now = typographySource
-        ? typographySource()
-        : DetailDrawerTypography{
-              LogCellTypographyPreset::SystemMonospaced, logTextSizeScale(settings.logTextSize())};
+    const LogRowStyleSettings &rows = styles.style()->settings;
+    const DetailDrawerTypography now{rows.preset, logTextSizeScale(rows.textSize)};
     if (now == style)
         return;
     style = now;
@@ -205,11 +195,6 @@ void LogEventDetailDrawer::showRows(const QList<DetailFieldRow> &rows)
         row.value->setText(rows[qsizetype(i)].value);
     }
     shown = rows;
-}
-
-void LogEventDetailDrawer::setDrawerHeight(int height)
-{
-    setFixedHeight(std::max(0, height));
 }
 
 bool LogEventDetailDrawer::showsPlaceholder() const

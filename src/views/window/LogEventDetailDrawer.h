@@ -7,12 +7,10 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
-class AppCoordinator;
-class AppSettings;
+class LogRowStyleSource;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -31,7 +29,7 @@ struct DetailFieldRow {
 QList<DetailFieldRow> detailFieldRows(
     const std::optional<QString> &laneTitle, const LogEvent &event);
 
-// What the drawer's texts are set in: the rows' typography preset and text-size factor.
+// What the drawer's texts are set in: the log rows' typography preset and text-size factor.
 struct DetailDrawerTypography {
     LogCellTypographyPreset preset = LogCellTypographyPreset::SystemMonospaced;
     double textSizeScale = 1.0;
@@ -41,8 +39,9 @@ struct DetailDrawerTypography {
 // The detail drawer's content: every field of one entry as label and value rows, or a
 // placeholder text when there is none. Values can be selected and copied and wrap onto as
 // many lines as they need. Labels are set in the preset's label font (not scaled by the text
-// size), values in its body font; both re-render when the text size or the typography
-// revision changes. The owner (the lane grid) decides the height, the entry and when it shows.
+// size), values in its body font, both taken from the log rows' style and set again whenever
+// that style changes (the text size, the typography revision). The owner (the lane grid)
+// decides the geometry, the entry and when it shows.
 class LogEventDetailDrawer final : public QWidget {
     Q_OBJECT
 public:
@@ -53,18 +52,11 @@ public:
     static constexpr int columnSpacing = 8;
     static constexpr int labelWidth = 96;
 
-    // The current typography, asked again at every change of the text size or the revision;
-    // an empty one is the system monospaced preset at the settings' text size.
-    using TypographySource = std::function<DetailDrawerTypography()>;
-
-    LogEventDetailDrawer(AppCoordinator &coordinator, AppSettings &settings,
-        TypographySource typography = {}, QWidget *parent = nullptr);
+    explicit LogEventDetailDrawer(LogRowStyleSource &styles, QWidget *parent = nullptr);
 
     // The entry to show, with its lane's title; no event shows the placeholder. Rows whose
     // text did not change are left as they are, selection included.
     void setEntry(const std::optional<QString> &laneTitle, const LogEventPtr &event);
-    // The drawer's height as its owner lays it out.
-    void setDrawerHeight(int height);
 
     bool showsPlaceholder() const;
     QLabel *placeholderLabel() const { return placeholder; }
@@ -75,7 +67,8 @@ public:
     SelectableWrapText *valueAt(int row) const;
     const DetailDrawerTypography &typography() const { return style; }
 
-    // The label and value fonts of a typography, with the drawer's tracking applied.
+    // The label and value fonts of a typography with its appearance; unlike the rows' texts,
+    // the drawer's tracking leaves the text size out, for the scaled values too.
     static QFont labelFont(const DetailDrawerTypography &typography);
     static QFont valueFont(const DetailDrawerTypography &typography);
 
@@ -92,8 +85,7 @@ private:
     void applyFonts(const RowWidgets &row) const;
     void showRows(const QList<DetailFieldRow> &rows);
 
-    AppSettings &settings;
-    TypographySource typographySource;
+    LogRowStyleSource &styles;
     DetailDrawerTypography style;
     QStackedLayout *pages;
     QLabel *placeholder;

@@ -87,9 +87,17 @@ void SheetPanel::setCancelAction(std::function<void()> action, bool escape)
     escapeCancels = escape;
 }
 
+SheetHost *SheetPanel::host() const
+{
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto *found = qobject_cast<SheetHost *>(above))
+            return found->isPresenting(this) ? found : nullptr;
+    }
+    return nullptr;
+}
+
 void SheetPanel::presentIn(SheetHost &host)
 {
-    presenter = &host;
     const QPointer<SheetPanel> self(this);
     host.present(this,
         {[self] {
@@ -101,18 +109,17 @@ void SheetPanel::presentIn(SheetHost &host)
 
 void SheetPanel::cancelByUser()
 {
-    if (presenter && presenter->isPresenting(this)) {
+    if (SheetHost *presenter = host()) {
         // The host runs the cancel once the panel is out of its stack.
         presenter->dismiss(this, SheetDismissal::byUser);
         return;
     }
-    if (cancelAction)
-        cancelAction();
+    run(cancelAction);
 }
 
 void SheetPanel::dismissQuietly()
 {
-    if (presenter)
+    if (SheetHost *presenter = host())
         presenter->dismiss(this, SheetDismissal::presenterChanged);
 }
 
@@ -124,6 +131,14 @@ void SheetPanel::keyPressEvent(QKeyEvent *event)
         if (defaultChoice && defaultChoice->isEnabled() && defaultChoice->isVisibleTo(this))
             defaultChoice->click();
         // Return never reaches the window beneath, even with no default to click.
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        // Decided here rather than by the presenter: a sheet that cannot be dismissed may still
+        // take Escape as one of its buttons.
+        if (escapeCancels)
+            cancelByUser();
         event->accept();
         return;
     }

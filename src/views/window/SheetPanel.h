@@ -20,7 +20,7 @@ class QVBoxLayout;
 //
 // Return clicks the sheet's one default button while that button is enabled, whichever child
 // has focus; no other button reacts to Return. Escape and the sheet's Cancel button end the
-// sheet as the user's dismissal, which runs the sheet's cancel action, or do nothing for a
+// sheet as the user's dismissal, which runs its presenter's cancel, or Escape does nothing for a
 // sheet that the user cannot dismiss.
 class SheetPanel : public QWidget {
     Q_OBJECT
@@ -32,12 +32,13 @@ public:
     QLabel *titleLabel() const { return title; }
     QPushButton *defaultButton() const { return defaultChoice; }
 
-    // Shows the panel in `host` (which takes it), with its cancel action as the user's dismissal.
+    // Shows the panel in `host` (which takes it), with its own cancel action as the user's
+    // dismissal. A presenter that passes its own cancel presents the panel on the host directly.
     void presentIn(SheetHost &host);
-    // The host this panel is shown in; none before presentIn and after it has gone.
-    SheetHost *host() const { return presenter; }
-    // The user's Cancel: the panel leaves its host and the cancel action runs. Without a host the
-    // cancel action runs alone.
+    // The host this panel is shown in; none while it is in none.
+    SheetHost *host() const;
+    // The user's Cancel: the panel leaves its host, whose cancel for it runs. Outside a host the
+    // panel's own cancel action runs.
     void cancelByUser();
     // The panel leaves its host without its cancel: what presented it no longer asks for it.
     void dismissQuietly();
@@ -73,5 +74,4 @@ private:
     QPointer<QPushButton> defaultChoice;
     std::function<void()> cancelAction;
     bool escapeCancels = true;
-    QPointer<SheetHost> presenter;
 };

@@ -1,5 +1,5 @@
-#include "support/CoordinatorHarness.h"
-
+#include "storage/SettingsTypes.h"
+#include "views/grid/LogRowStyleSource.h"
 #include "views/style/SelectableWrapText.h"
 #include "views/window/DetailDrawerResizeHandle.h"
 #include "views/window/LogEventDetailDrawer.h"
@@ -207,23 +207,26 @@ TEST(DetailDrawerResizeHandle, ReportsEachMoveAndTheReleaseFromThePressAndThenSt
     EXPECT_EQ(asked.last().at(0).toDouble(), 320);
 }
 
+// A drawer over a row style whose inputs the test sets, as the settings window would.
 struct Drawer {
-    CoordinatorHarness h;
-    DetailDrawerTypography typography;
+    qint64 revision = 0;
+    LogTextSize textSize = LogTextSize::medium;
+    LogCellTypographyPreset preset = LogCellTypographyPreset::SystemMonospaced;
+    LogRowStyleSource styles{{[this] { return revision; }, [this] { return textSize; },
+        [] { return true; }, [this] { return preset; }}};
     QWidget window;
-    LogEventDetailDrawer *drawer = new LogEventDetailDrawer(
-        *h.coordinator, h.settings, [this] { return typography; }, &window);
+    LogEventDetailDrawer *drawer = new LogEventDetailDrawer(styles, &window);
 
     Drawer()
     {
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(drawer);
-        drawer->setDrawerHeight(220);
         window.resize(700, 220);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
+    DetailDrawerTypography typography() const { return {preset, logTextSizeScale(textSize)}; }
 };
 
 TEST(LogEventDetailDrawer, ShowsThePlaceholderWithoutAnEntryAndTheRowsWithOne)
@@ -277,22 +280,31 @@ TEST(LogEventDetailDrawer, TheFontsFollowTheTextSizeAndTheTypographyRevision)
         ? d.drawer->labelAt(0)->font().pixelSize()
         : d.drawer->labelAt(0)->font().pointSizeF();
     const QFont valueBefore = d.drawer->valueAt(0)->font();
-    EXPECT_EQ(valueBefore, LogEventDetailDrawer::valueFont(d.typography));
+    EXPECT_EQ(valueBefore, LogEventDetailDrawer::valueFont(d.typography()));
 
-    d.typography.textSizeScale = 1.15;
-    d.h.settings.setLogTextSize(LogTextSize::large);
-    EXPECT_EQ(d.drawer->valueAt(0)->font(), LogEventDetailDrawer::valueFont(d.typography));
+    d.textSize = LogTextSize::large;
+    d.styles.refresh();
+    EXPECT_EQ(d.drawer->valueAt(0)->font(), LogEventDetailDrawer::valueFont(d.typography()));
     EXPECT_NE(d.drawer->valueAt(0)->font(), valueBefore);
     const double labelAfter = d.drawer->labelAt(0)->font().pixelSize() > 0
         ? d.drawer->labelAt(0)->font().pixelSize()
         : d.drawer->labelAt(0)->font().pointSizeF();
     EXPECT_EQ(labelAfter, labelSize) << "the label is not scaled by the text size";
 
-    d.typography.preset = LogCellTypographyPreset::GoogleSansCodeTuned;
-    d.h.coordinator->raiseLogCellTypographyRevision();
+    // A preset is taken at the next revision, as the rows take it.
+    d.preset = LogCellTypographyPreset::GoogleSansCodeTuned;
+    ++d.revision;
+    d.styles.refresh();
     EXPECT_EQ(d.drawer->typography().preset, LogCellTypographyPreset::GoogleSansCodeTuned);
-    EXPECT_EQ(d.drawer->valueAt(0)->font(), LogEventDetailDrawer::valueFont(d.typography));
-    EXPECT_GT(LogEventDetailDrawer::valueFont(d.typography).letterSpacing(), 0);
+    EXPECT_EQ(d.drawer->valueAt(0)->font(), LogEventDetailDrawer::valueFont(d.typography()));
+    // The tuned face's tracking, the same for label and value whatever the text size.
+    const QFont value = LogEventDetailDrawer::valueFont(d.typography());
+    const QFont label = LogEventDetailDrawer::labelFont(d.typography());
+    EXPECT_GT(value.letterSpacing(), 0);
+    EXPECT_DOUBLE_EQ(value.letterSpacing(), label.letterSpacing());
+    // Qt keeps the spacing in 1/64 pixels.
+    EXPECT_NEAR(value.letterSpacing(),
+        0.01 * LogCellTypography::preferredPointSize(LogTextStyle::Caption), 1.0 / 64);
 }
 
 } // namespace

@@ -164,4 +164,30 @@ TEST(SimulatorDisconnectedSheet, EscapeDismissesAndCloseWindowHasNoShortcut)
     EXPECT_FALSE(w.shows(again));
 }
 
+TEST(SheetPanel, PresentedWithThePresentersCancelItsButtonsAndEscapeRunThatCancel)
+{
+    Calls calls;
+    SheetWindow w;
+    // As the window view presents it: its own cancel, and Escape not the user's dismissal.
+    auto *gone = new SimulatorDisconnectedSheet({calls.note("own dismiss"), calls.note("close")});
+    w.host->present(gone, {calls.note("presenter's cancel"), false});
+    w.key(Qt::Key_Escape);
+    EXPECT_EQ(calls.made, QStringList{"presenter's cancel"});
+    EXPECT_FALSE(w.shows(gone));
+
+    auto *picker = new SimulatorPickerSheet({}, {{}, {}, calls.note("own cancel")});
+    w.host->present(picker, {calls.note("presenter's cancel"), true});
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(calls.made, (QStringList{"presenter's cancel", "presenter's cancel"}));
+    EXPECT_FALSE(w.shows(picker));
+
+    // A sheet that cannot be dismissed keeps Escape from its presenter as well.
+    Calls missingCalls;
+    auto *missing = new MissingLogArchiveSheet(std::nullopt, missingArchiveActions(missingCalls));
+    w.host->present(missing, {calls.note("presenter's cancel"), true});
+    w.key(Qt::Key_Escape);
+    EXPECT_TRUE(w.shows(missing));
+    EXPECT_EQ(calls.made.size(), 2);
+}
+
 } // namespace
