@@ -13,7 +13,7 @@
 #include "support/FakeUpdater.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryDefaults.h"
-#include "views/window/SavedWindowsDialog.h"
+#include "views/window/ManageSavedLayoutsSheet.h"
 #include "views/window/SheetHost.h"
 #include "views/window/WindowView.h"
 
@@ -80,7 +80,7 @@ struct Launch {
     // What the prompt showed under the name after each failed save.
     QList<std::optional<QString>> saveFailures;
     // What the user does in Manage Saved Windows…; nothing when empty.
-    std::function<void(const SavedWindowsDialog::Actions &)> manageSavedWindows;
+    std::function<void(ManageSavedLayoutsSheet &)> manageSavedWindows;
     int abouts = 0;
     QList<QPointer<QWidget>> askedSheets;
     inline static Launch *current = nullptr;
@@ -195,17 +195,9 @@ struct Launch {
                 return true;
             }
             if (const QPointer<QWidget> sheet = view->sheet(WindowSheet::manageSavedWindows)) {
-                if (manageSavedWindows) {
-                    SavedWindowsDialog::Actions actions;
-                    actions.savedWindows = [this] {
-                        std::vector<SavedWindowMenuEntry> entries;
-                        for (const WindowState &document : app->store().savedLayoutsByName())
-                            entries.push_back({document.id, document.name});
-                        return entries;
-                    };
-                    actions.open = [&c](const QUuid &saved) { c.openSavedWindow(saved); };
-                    actions.remove = [&c](const QUuid &saved) { c.deleteSavedWindow(saved); };
-                    manageSavedWindows(actions);
+                if (auto *manage = qobject_cast<ManageSavedLayoutsSheet *>(sheet.data());
+                    manage && manageSavedWindows) {
+                    manageSavedWindows(*manage);
                     pump();
                 }
                 if (sheet && view->sheetHost()->isPresenting(sheet))
@@ -624,14 +616,14 @@ TEST(QuillmereApplication, ManageSavedWindowsOpensAndDeletesAndThenTheActiveWind
     bool sheetUp = false;
     QStringList listed;
     QStringList afterDeleting;
-    l.manageSavedWindows = [&](const SavedWindowsDialog::Actions &actions) {
+    l.manageSavedWindows = [&](ManageSavedLayoutsSheet &sheet) {
         sheetUp = l.coordinator().showManageSavedLayouts();
-        for (const SavedWindowMenuEntry &entry : actions.savedWindows())
-            listed.append(entry.name);
-        actions.remove(beta.id);
-        for (const SavedWindowMenuEntry &entry : actions.savedWindows())
-            afterDeleting.append(entry.name);
-        actions.open(alpha.id);
+        for (const ManageSavedLayoutsSheet::Row &row : sheet.rows())
+            listed.append(row.name);
+        sheet.deleteButton(beta.id)->click();
+        for (const ManageSavedLayoutsSheet::Row &row : sheet.rows())
+            afterDeleting.append(row.name);
+        sheet.openButton(alpha.id)->click();
     };
     QAction *manage = fileItem(first, ShellMenuTexts::manageSavedWindows);
     ASSERT_NE(manage, nullptr);

@@ -88,10 +88,13 @@ struct CoordinatorFakes {
     FakeSessionSettings sessionSettings;
     FakeEnvironment environment;
     FakeClipboard clipboard;
+    // What archive windows read through; none unless a test gives one (then `make` again).
+    std::shared_ptr<LogArchiveReading> archiveReader;
 
     WindowViewModel::Services sessionServices()
     {
         WindowViewModel::Services services;
+        services.archiveReader = archiveReader;
         services.scheduler = &scheduler;
         services.settings = &sessionSettings;
         services.environment = &environment;

@@ -9,6 +9,7 @@
 #include "views/style/PlainText.h"
 #include "views/style/TextStyles.h"
 #include "views/style/ViewColors.h"
+#include "views/window/DetailDrawerView.h"
 #include "views/window/LanesGridViewLayout.h"
 #include "views/window/SheetHost.h"
 
@@ -335,9 +336,7 @@ QWidget *LanesGridView::buildAddLaneTile()
 
 QWidget *LanesGridView::buildDrawer()
 {
-    auto *drawer = emptySlot(QStringLiteral("detailDrawerSlot"), this);
-    fill(drawer, NamedColor::textBackground);
-    return drawer;
+    return new DetailDrawerView(*this, coordinator, settings, this);
 }
 
 QWidget *LanesGridView::buildFooterAdvice()

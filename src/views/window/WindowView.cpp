@@ -8,14 +8,17 @@
 #include "views/style/TextStyles.h"
 #include "views/style/ViewColors.h"
 #include "views/window/LanesGridView.h"
-#include "views/window/SaveWindowPrompt.h"
-#include "views/window/SavedWindowsDialog.h"
+#include "views/window/ManageSavedLayoutsSheet.h"
+#include "views/window/MissingLogArchiveSheet.h"
+#include "views/window/SaveWindowLayoutSheet.h"
 #include "views/window/SheetHost.h"
 #include "views/window/SheetPanel.h"
+#include "views/window/SimulatorDisconnectedSheet.h"
+#include "views/window/SimulatorPickerSheet.h"
+#include "views/window/SourceReplacePrompt.h"
 #include "views/window/WindowViewBlur.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,31 +33,6 @@ namespace {
 constexpr int pickerPadding = 40;
 constexpr qreal pickerCornerRadius = 12;
 constexpr auto snapshotInterval = std::chrono::milliseconds(250);
-
-// A sheet's stand-in until its panel is built: its name and a button that leaves it.
-QWidget *placeholderSheet(
-    const QString &name, const QString &title, const QString &button, std::function<void()> action)
-{
-    auto *panel = new QWidget;
-    panel->setObjectName(name);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(20, 20, 20, 20);
-    auto *label = PlainText::makeLabel(title, panel);
-    label->setFont(TextStyles::font(TextStyle::headline));
-    layout->addWidget(label);
-    auto *leave = new QPushButton(PlainText::mnemonicEscaped(button), panel);
-    leave->setAutoDefault(false);
-    QObject::connect(leave, &QPushButton::clicked, panel, std::move(action));
-    layout->addWidget(leave, 0, Qt::AlignRight);
-    return panel;
-}
-
-// A dialog shown as a sheet's panel: a child widget of the sheet rather than a window.
-void embedDialog(QDialog *dialog)
-{
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->setWindowFlags(Qt::Widget);
-}
 
 } // namespace
 
@@ -278,77 +256,42 @@ QWidget *WindowView::buildPickerCard()
 QWidget *WindowView::presentSaveWindowSheet()
 {
     const QUuid saving = coordinator.saveWindowLayoutSessionID().value_or(id);
-    SaveNameRequest request;
-    request.windowID = saving;
-    request.proposedName = coordinator.defaultSaveName(saving);
-    request.problem
-        = [this, saving](const QString &name) { return coordinator.saveNameProblem(name, saving); };
-    request.save
-        = [this, saving](const QString &name) { return coordinator.saveWindow(saving, name); };
-    request.saveError = [this, saving]() -> std::optional<QString> {
-        const WindowViewModel *saved = coordinator.open().registeredViewModel(saving);
-        return saved ? saved->saveError() : std::nullopt;
-    };
-    request.window = window();
-    auto *prompt = new SaveWindowPrompt(std::move(request));
-    embedDialog(prompt);
-    // Only Cancel and Escape cancel: a Save that worked takes the sheet down through the
-    // coordinator, and a quit waiting for it goes on.
-    connect(prompt, &QDialog::rejected, this,
-        [this, prompt] { sheets->dismiss(prompt, SheetDismissal::byUser); });
-    return prompt;
+    return new SaveWindowLayoutSheet(coordinator, saving, coordinator.defaultSaveName(saving));
 }
 
 QWidget *WindowView::presentManageSavedWindowsSheet()
 {
-    SavedWindowsDialog::Actions actions;
-    actions.savedWindows = [this] {
-        std::vector<SavedWindowMenuEntry> entries;
-        for (const WindowState &document : coordinator.store().savedLayoutsByName())
-            entries.push_back({document.id, document.name});
-        return entries;
-    };
-    actions.open = [this](const QUuid &saved) {
-        // The sheet goes before the window opens: the opened window becomes frontmost, and the
-        // sheet must not follow it there.
-        coordinator.setShowManageSavedLayouts(false);
-        coordinator.openSavedWindow(saved);
-    };
-    actions.remove = [this](const QUuid &saved) { coordinator.deleteSavedWindow(saved); };
-    auto *dialog = new SavedWindowsDialog(std::move(actions));
-    embedDialog(dialog);
-    connect(dialog, &QDialog::rejected, this,
-        [this, dialog] { sheets->dismiss(dialog, SheetDismissal::byUser); });
-    return dialog;
+    return new ManageSavedLayoutsSheet(coordinator);
 }
 
 QWidget *WindowView::presentSourceReplacePrompt()
 {
-    return placeholderSheet(QStringLiteral("sourceReplacePrompt"),
-        QStringLiteral("Replace this window's source?"), QStringLiteral("Cancel"), [this] {
-            sheets->dismiss(sheet(WindowSheet::sourceReplacePrompt), SheetDismissal::byUser);
-        });
+    return new SourceReplacePrompt(coordinator, id, coordinator.replacePromptProposedName(id));
 }
 
 QWidget *WindowView::presentMissingArchiveSheet()
 {
-    return placeholderSheet(QStringLiteral("missingArchiveSheet"),
-        QStringLiteral("The log archive could not be found."), QStringLiteral("Close Window"),
-        [this] { closeWindow(); });
+    const std::optional<QString> path = model ? model->document().logArchivePath : std::nullopt;
+    return new MissingLogArchiveSheet(path,
+        {[this] { relinkLogArchive(); }, [this] { switchToLiveAfterMissingArchive(); },
+            [this] { openSimulatorPicker(); }, [this] { closeWindow(); }});
 }
 
 QWidget *WindowView::presentSimulatorPicker()
 {
-    return placeholderSheet(QStringLiteral("simulatorPickerSheet"),
-        QStringLiteral("Choose a simulator"), QStringLiteral("Cancel"),
-        [this] { sheets->dismiss(sheet(WindowSheet::simulatorPicker), SheetDismissal::byUser); });
+    auto *picker = new SimulatorPickerSheet(coordinator.bootedSimulators(),
+        {[this] { refreshBootedSimulators(); },
+            [this](const SimulatorDevice &device) { simulatorChosen(device); },
+            [this] { simulatorPickerClosed(); }});
+    connect(&coordinator, &AppCoordinator::bootedSimulatorsChanged, picker,
+        [this, picker] { picker->setDevices(coordinator.bootedSimulators()); });
+    return picker;
 }
 
 QWidget *WindowView::presentSimulatorDisconnectedSheet()
 {
-    return placeholderSheet(QStringLiteral("simulatorDisconnectedSheet"),
-        QStringLiteral("The simulator disconnected."), QStringLiteral("Dismiss"),
-        [this] { dismissSimulatorDisconnect(); });
+    return new SimulatorDisconnectedSheet(
+        {[this] { dismissSimulatorDisconnect(); }, [this] { closeAfterSimulatorDisconnect(); }});
 }
 
 QWidget *WindowView::buildSheet(WindowSheet which)

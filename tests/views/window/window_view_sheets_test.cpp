@@ -1,8 +1,8 @@
 #include "support/CoordinatorHarness.h"
 
 #include "views/window/LanesGridView.h"
-#include "views/window/SaveWindowPrompt.h"
-#include "views/window/SavedWindowsDialog.h"
+#include "views/window/ManageSavedLayoutsSheet.h"
+#include "views/window/SaveWindowLayoutSheet.h"
 #include "views/window/SheetHost.h"
 #include "views/window/WindowView.h"
 
@@ -77,13 +77,13 @@ TEST(WindowViewSheets, ASaveThatWorkedLetsAQuitGoOnToTheNextWindow)
         ASSERT_TRUE(asked.has_value()) << name.toStdString();
         const QUuid saving = *asked;
         const QUuid waiting = saving == first ? second : first;
-        SaveWindowPrompt *prompt = v.panel<SaveWindowPrompt>(saving);
+        SaveWindowLayoutSheet *prompt = v.panel<SaveWindowLayoutSheet>(saving);
         ASSERT_NE(prompt, nullptr) << name.toStdString();
-        EXPECT_EQ(v.panel<SaveWindowPrompt>(waiting), nullptr) << name.toStdString();
+        EXPECT_EQ(v.panel<SaveWindowLayoutSheet>(waiting), nullptr) << name.toStdString();
         prompt->nameField()->setText(name);
         prompt->saveButton()->click();
         v.settle();
-        EXPECT_EQ(v.panel<SaveWindowPrompt>(saving), nullptr) << name.toStdString();
+        EXPECT_EQ(v.panel<SaveWindowLayoutSheet>(saving), nullptr) << name.toStdString();
     }
     // Both saved, and the quit that waited for them was answered once: go ahead.
     EXPECT_EQ(v.terminateAnswers, QList<bool>{true});
@@ -100,16 +100,16 @@ TEST(WindowViewSheets, CancelOrEscapeOnTheSaveSheetCancelsTheQuit)
         v.answers = {WindowDiscardDecision::save};
         ASSERT_EQ(v.coordinator->terminateReply(), TerminateReply::later);
         v.settle();
-        SaveWindowPrompt *prompt = v.panel<SaveWindowPrompt>(id);
+        SaveWindowLayoutSheet *prompt = v.panel<SaveWindowLayoutSheet>(id);
         ASSERT_NE(prompt, nullptr);
         if (escape)
             Views::pressEscape(prompt);
         else
-            prompt->reject();
+            prompt->cancelButton()->click();
         v.settle();
         EXPECT_EQ(v.terminateAnswers, QList<bool>{false}) << escape;
         EXPECT_EQ(v.coordinator->saveWindowLayoutSessionID(), std::nullopt) << escape;
-        EXPECT_EQ(v.panel<SaveWindowPrompt>(id), nullptr) << escape;
+        EXPECT_EQ(v.panel<SaveWindowLayoutSheet>(id), nullptr) << escape;
     }
 }
 
@@ -126,21 +126,21 @@ TEST(WindowViewSheets, ManageSavedWindowsStaysInTheWindowThatWasFrontmost)
     v.coordinator->noteKeyWindow(first);
     v.coordinator->setShowManageSavedLayouts(true);
     v.settle();
-    ASSERT_NE(v.panel<SavedWindowsDialog>(first), nullptr);
-    EXPECT_EQ(v.panel<SavedWindowsDialog>(second), nullptr);
+    ASSERT_NE(v.panel<ManageSavedLayoutsSheet>(first), nullptr);
+    EXPECT_EQ(v.panel<ManageSavedLayoutsSheet>(second), nullptr);
 
     // A saved window opened while the sheet is up does not draw the sheet to itself.
     v.coordinator->openSavedWindow(saved.id);
     v.settle();
     EXPECT_EQ(v.coordinator->frontmostSessionID(), std::optional<QUuid>(first));
-    EXPECT_NE(v.panel<SavedWindowsDialog>(first), nullptr);
+    EXPECT_NE(v.panel<ManageSavedLayoutsSheet>(first), nullptr);
 
     // Closing it in its window clears the application's flag; the other window cannot.
     v.view(second).refreshNow();
-    v.panel<SavedWindowsDialog>(first)->reject();
+    v.panel<ManageSavedLayoutsSheet>(first)->doneButton()->click();
     v.settle();
     EXPECT_FALSE(v.coordinator->showManageSavedLayouts());
-    EXPECT_EQ(v.panel<SavedWindowsDialog>(first), nullptr);
+    EXPECT_EQ(v.panel<ManageSavedLayoutsSheet>(first), nullptr);
 }
 
 TEST(WindowViewSheets, OpeningFromManageSavedWindowsClosesTheSheetForGood)
@@ -153,13 +153,13 @@ TEST(WindowViewSheets, OpeningFromManageSavedWindowsClosesTheSheetForGood)
     v.coordinator->setFrontmostSessionID(first);
     v.coordinator->setShowManageSavedLayouts(true);
     v.settle();
-    SavedWindowsDialog *dialog = v.panel<SavedWindowsDialog>(first);
+    ManageSavedLayoutsSheet *dialog = v.panel<ManageSavedLayoutsSheet>(first);
     ASSERT_NE(dialog, nullptr);
-    dialog->dialogActions().open(saved.id);
+    dialog->openSaved(saved.id);
     v.settle();
     EXPECT_TRUE(v.open().isRegistered(saved.id));
     EXPECT_FALSE(v.coordinator->showManageSavedLayouts());
-    EXPECT_EQ(v.panel<SavedWindowsDialog>(first), nullptr);
+    EXPECT_EQ(v.panel<ManageSavedLayoutsSheet>(first), nullptr);
     // The opened window, now frontmost, shows no sheet when it appears.
     WindowView &opened = v.show(saved.id);
     EXPECT_FALSE(opened.sheetState().manageSavedWindows);
