@@ -1,6 +1,6 @@
 #include "views/grid/LaneGridColumnRoot.h"
 
-#include "views/style/ViewColors.h"
+#include "views/style/LaneChrome.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -69,12 +69,8 @@ void restoreLaneListScroll(QAbstractScrollArea *list, const LaneListScrollRestor
 
 LaneGridColumnRoot::LaneGridColumnRoot(QWidget *parent)
     : QWidget(parent)
-    , divider(new QWidget(this))
+    , divider(new LaneChrome::VerticalDivider(this))
 {
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, ViewColors::color(NamedColor::separator));
-    divider->setPalette(palette);
     divider->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
