@@ -67,8 +67,11 @@ struct LaneGridFixture {
                 auto *list = new StandInLaneList(listRange, column);
                 layout->addWidget(list);
                 lists.insert(laneID, list);
-                return LaneGridLiveColumn{
-                    column, [this, laneID](double inset) { insets.insert(laneID, inset); }, {}};
+                LaneGridLiveColumn live;
+                live.widget = column;
+                live.setLogBottomInset
+                    = [this, laneID](double inset) { insets.insert(laneID, inset); };
+                return live;
             },
             &window);
         window.resize(windowWidth, int(viewportHeight));

@@ -1,7 +1,6 @@
 #include "views/grid/HorizontalLaneGridScrollView.h"
 
 #include "session/WindowViewModel.h"
-#include "views/grid/LaneGridListStyle.h"
 #include "views/grid/LaneGridScrollWheelRouter.h"
 #include "views/grid/LaneResizeHandle.h"
 
@@ -49,7 +48,7 @@ LaneResizeHandle *LaneGridDocumentView::handleFor(const QUuid &laneID) const
     return found == hosts.cend() ? nullptr : found->handle;
 }
 
-std::optional<int> LaneGridDocumentView::savedScrollOffset(const QUuid &laneID) const
+std::optional<double> LaneGridDocumentView::savedScrollOffset(const QUuid &laneID) const
 {
     const auto found = scrollMemory.constFind(laneID);
     if (found == scrollMemory.cend())
@@ -182,15 +181,13 @@ void LaneGridDocumentView::makeLive(ColumnHost &host, const LaneGridRenderToken:
     const LaneListScrollRestore restore
         = laneListScrollRestore(session.followLiveLaneIDs().contains(column.id),
             session.lanePinnedToTail().value(column.id, false), savedScrollOffset(column.id));
-    restoreLaneListScroll(LaneGridListStyle::find(host.root->liveColumn()), restore);
+    host.root->restoreListScroll(restore);
 }
 
 void LaneGridDocumentView::rememberScroll(const QUuid &laneID, const ColumnHost &host)
 {
-    if (!host.root->isLive())
-        return;
-    if (QAbstractScrollArea *list = LaneGridListStyle::find(host.root->liveColumn()))
-        scrollMemory.insert(laneID, list->verticalScrollBar()->value());
+    if (const std::optional<double> offset = host.root->listScrollOffset())
+        scrollMemory.insert(laneID, *offset);
 }
 
 void LaneGridDocumentView::setLogBottomInset(double inset)
@@ -271,22 +268,12 @@ void HorizontalLaneGridScrollView::scrollByWheel(const QWheelEvent &event)
         event.modifiers().testFlag(Qt::ShiftModifier), pixelsPerNotch()));
 }
 
-bool HorizontalLaneGridScrollView::isOverLaneList(QPoint viewportPosition) const
-{
-    for (const QWidget *at = viewport()->childAt(viewportPosition); at && at != viewport();
-        at = at->parentWidget()) {
-        if (LaneGridListStyle::isLaneList(at))
-            return true;
-    }
-    return false;
-}
-
 void HorizontalLaneGridScrollView::wheelEvent(QWheelEvent *event)
 {
-    // An event over a lane list was the list's to route; one the list kept for itself still
-    // comes here at the end of the list's range, and taking it would move the grid sideways
-    // during a vertical gesture.
-    if (!scrollingAllowed || isOverLaneList(event->position().toPoint())) {
+    // An event a lane list kept for itself still comes here at the end of the list's range;
+    // taking it would move the grid sideways during a vertical gesture. Events of lists that
+    // leave sideways movement to their parents are the grid's.
+    if (!scrollingAllowed || LaneGridScrollWheelRouter::shared().wasDeclined(*event)) {
         event->ignore();
         return;
     }

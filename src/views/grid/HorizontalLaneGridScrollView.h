@@ -45,7 +45,7 @@ public:
     int hostUpdateCount() const { return hostUpdates; }
     int liveColumnBuildCount() const { return liveBuilds; }
     // Where a lane's list stood when its column last left the live window.
-    std::optional<int> savedScrollOffset(const QUuid &laneID) const;
+    std::optional<double> savedScrollOffset(const QUuid &laneID) const;
 
 private:
     struct ColumnHost {
@@ -68,7 +68,7 @@ private:
     std::function<void(const QUuid &, double)> onResizeEnded;
     std::optional<LaneGridRenderToken> lastToken;
     QHash<QUuid, LaneGridRenderToken::Column> lastColumns;
-    QHash<QUuid, int> scrollMemory;
+    QHash<QUuid, double> scrollMemory;
     double logBottomInset = 0;
     int hostUpdates = 0;
     int liveBuilds = 0;
@@ -122,7 +122,6 @@ protected:
 
 private:
     void scrollByPixels(double pixels);
-    bool isOverLaneList(QPoint viewportPosition) const;
 
     WindowViewModel &session;
     LaneGridLiveColumnFactory makeLiveColumn;

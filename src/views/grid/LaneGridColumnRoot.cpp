@@ -1,12 +1,15 @@
 #include "views/grid/LaneGridColumnRoot.h"
 
+#include "views/grid/LaneGridListStyle.h"
 #include "views/style/LaneChrome.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
+#include <cmath>
+
 LaneListScrollRestore laneListScrollRestore(
-    bool followed, bool pinnedToTail, std::optional<int> savedOffset)
+    bool followed, bool pinnedToTail, std::optional<double> savedOffset)
 {
     if (followed || pinnedToTail)
         return {LaneListScrollRestore::Kind::tail, 0};
@@ -113,6 +116,28 @@ void LaneGridColumnRoot::showPlaceholder(const std::optional<LaneColumnPlacehold
     layoutContent();
     placeholderView->show();
     divider->raise();
+}
+
+std::optional<double> LaneGridColumnRoot::listScrollOffset() const
+{
+    if (!live.widget)
+        return std::nullopt;
+    if (live.listScrollOffset)
+        return live.listScrollOffset();
+    if (QAbstractScrollArea *list = LaneGridListStyle::find(live.widget))
+        return list->verticalScrollBar()->value();
+    return std::nullopt;
+}
+
+void LaneGridColumnRoot::restoreListScroll(const LaneListScrollRestore &restore)
+{
+    if (!live.widget)
+        return;
+    if (live.restoreListScroll) {
+        live.restoreListScroll(restore);
+        return;
+    }
+    restoreLaneListScroll(LaneGridListStyle::find(live.widget), restore);
 }
 
 void LaneGridColumnRoot::setLogBottomInset(double inset)

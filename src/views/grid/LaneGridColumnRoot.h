@@ -12,12 +12,17 @@
 
 class QAbstractScrollArea;
 
-// A live lane column as the grid holds it: the widget, and how the grid passes it the values
-// that change without rebuilding it.
+struct LaneListScrollRestore;
+
+// A live lane column as the grid holds it: the widget, how the grid passes it the values that
+// change without rebuilding it, and how it reads and restores its list's position. Without the
+// last two the grid uses the vertical scroll bar of the lane list it finds in the column.
 struct LaneGridLiveColumn {
     QWidget *widget = nullptr;
     std::function<void(double)> setLogBottomInset;
     std::function<void(bool)> setDetailDrawerOpen;
+    std::function<std::optional<double>()> listScrollOffset;
+    std::function<void(const LaneListScrollRestore &)> restoreListScroll;
 };
 
 // Builds the live column of a lane, as a child of `parent`.
@@ -28,7 +33,7 @@ using LaneGridLiveColumnFactory
 struct LaneListScrollRestore {
     enum class Kind { top, offset, tail };
     Kind kind = Kind::top;
-    int offset = 0;
+    double offset = 0;
     bool operator==(const LaneListScrollRestore &) const = default;
 };
 
@@ -36,7 +41,7 @@ struct LaneListScrollRestore {
 // rows came in while they were away); any other lane where the user left it, or at the top when
 // it was never seen.
 LaneListScrollRestore laneListScrollRestore(
-    bool followed, bool pinnedToTail, std::optional<int> savedOffset);
+    bool followed, bool pinnedToTail, std::optional<double> savedOffset);
 
 // Puts `list` where `restore` says, and again when its rows arrive and its range grows, until
 // the list moves for another reason (the user scrolls, or the list follows its own rules).
@@ -63,6 +68,9 @@ public:
 
     bool isLive() const { return live.widget != nullptr; }
     QWidget *liveColumn() const { return live.widget; }
+    // Where the live column's list stands; nothing without a live column or a list.
+    std::optional<double> listScrollOffset() const;
+    void restoreListScroll(const LaneListScrollRestore &restore);
     LaneColumnPlaceholder *placeholder() const { return placeholderView; }
 
     // Replaces what the column shows; the previous content is deleted.

@@ -126,13 +126,24 @@ bool LaneGridScrollWheelRouter::route(QWidget *list, QWheelEvent *event)
     if (where == WheelRoute::grid) {
         grid->scrollByWheel(*event);
         event->accept();
+        declined = nullptr;
         return true;
     }
+    declined = event;
+    declinedTimestamp = event->timestamp();
+    declinedGlobalPosition = event->globalPosition();
     return false;
+}
+
+bool LaneGridScrollWheelRouter::wasDeclined(const QWheelEvent &event) const
+{
+    return &event == declined && event.timestamp() == declinedTimestamp
+        && event.globalPosition() == declinedGlobalPosition;
 }
 
 void LaneGridScrollWheelRouter::reset()
 {
     lock = ScrollAxisLock::none;
     mapper = {};
+    declined = nullptr;
 }

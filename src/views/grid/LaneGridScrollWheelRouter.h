@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QtGlobal>
 
 class HorizontalLaneGridScrollView;
 class QWheelEvent;
@@ -73,8 +74,11 @@ public:
     static LaneGridScrollWheelRouter &shared();
 
     // True when the enclosing grid took the event (the list must not scroll); the event is then
-    // accepted.
+    // accepted. A false answer is remembered, so that the grid does not take the same event when
+    // the list leaves it to its parents at the end of its range.
     bool route(QWidget *list, QWheelEvent *event);
+    // Whether `event` is one a lane list kept for itself.
+    bool wasDeclined(const QWheelEvent &event) const;
 
     ScrollAxisLock axisLock() const { return lock; }
     // Forgets the gesture (tests start from a clean state).
@@ -83,4 +87,9 @@ public:
 private:
     ScrollAxisLock lock = ScrollAxisLock::none;
     ScrollSampleMapper mapper;
+    // The last declined event, told apart from a later one at the same address by its time and
+    // its place on the screen (which propagation to the parents does not change).
+    const QWheelEvent *declined = nullptr;
+    quint64 declinedTimestamp = 0;
+    QPointF declinedGlobalPosition;
 };

@@ -102,5 +102,7 @@ private:
 LaneGridLiveColumn makeInterimLaneColumn(
     WindowViewModel &session, const QUuid &laneID, QWidget *parent)
 {
-    return {new InterimLaneColumn(session, laneID, parent), {}, {}};
+    LaneGridLiveColumn column;
+    column.widget = new InterimLaneColumn(session, laneID, parent);
+    return column;
 }
