@@ -4,6 +4,9 @@
 #include "shell/StatusFooterMessages.h"
 #include "shell/UpdateCoordinator.h"
 #include "storage/AppSettings.h"
+#include "views/grid/HorizontalLaneGridScrollView.h"
+#include "views/grid/LaneCanvasAffordance.h"
+#include "views/grid/LaneGridSessionBinding.h"
 #include "views/style/CoalescedRefresh.h"
 #include "views/style/Icons.h"
 #include "views/style/PlainText.h"
@@ -320,17 +323,39 @@ QWidget *LanesGridView::buildPills()
 
 QWidget *LanesGridView::buildGrid()
 {
-    auto *grid = emptySlot(QStringLiteral("gridSlot"), this);
-    fill(grid, NamedColor::textBackground);
+    auto *grid = new HorizontalLaneGridScrollView(
+        model,
+        [this](const QUuid &laneID, QWidget *parent) {
+            return makeInterimLaneColumn(model, laneID, parent);
+        },
+        this);
+    grid->setObjectName(QStringLiteral("laneGrid"));
+    auto *binding = new LaneGridSessionBinding(model, *grid);
+    grid->onResizePreview
+        = [this](const QUuid &laneID, double width) { onResizePreview(laneID, width); };
+    grid->onResizeEnded
+        = [this](const QUuid &laneID, double width) { onResizeEnded(laneID, width); };
+    connect(grid, &HorizontalLaneGridScrollView::scrollOffsetXChanged, this,
+        &LanesGridView::setGridScrollOffsetX);
+    connect(this, &LanesGridView::gridGeometryChanged, binding, [this, binding] {
+        std::optional<LaneGridRenderToken::ResizePreview> live;
+        if (preview)
+            live = LaneGridRenderToken::ResizePreview{preview->laneID, preview->width};
+        binding->setResizePreview(live);
+    });
+    // Every move of a drawer resize lands here; the inset reaches the columns by a setter.
+    connect(this, &LanesGridView::detailDrawerChanged, binding, [this, binding] {
+        binding->setLogBottomInset(drawerOpen ? drawerEffectiveHeight() : 0);
+        binding->setDetailDrawerOpen(drawerOpen);
+    });
     return grid;
 }
 
 QWidget *LanesGridView::buildAddLaneTile()
 {
-    auto *tile = new QPushButton(QStringLiteral("Add lane"), this);
+    auto *tile = new LaneGridAddLaneAffordance(this);
     tile->setObjectName(QStringLiteral("addLaneTile"));
-    tile->setFlat(true);
-    connect(tile, &QPushButton::clicked, this, [this] { coordinator.addLane(windowID); });
+    connect(tile, &QAbstractButton::clicked, this, [this] { coordinator.addLane(windowID); });
     return tile;
 }
 
