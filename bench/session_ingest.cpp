@@ -10,7 +10,6 @@
 //   offered   lines written into the stream per second
 #include "BenchSupport.h"
 #include "session/WindowViewModel.h"
-#include "sources/LogStreamProviding.h"
 #include "storage/ProfileScenario.h"
 #include "storage/WindowStateStore.h"
 
@@ -19,9 +18,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -57,67 +53,6 @@ private:
     TimerScheduler timers;
 };
 
-QByteArray syntheticLine(quint64 n)
-{
-    const int second = int((n / 1000) % 60);
-    return BenchSupport::syntheticLogLine(n,
-        "2026-12-18 10:00:" + QByteArray::number(second).rightJustified(2, '0') + ".123456+0000");
-}
-
-// A streamer whose stream is fed by a thread at a fixed rate.
-class FirehoseStreamer final : public LogStreamProviding {
-public:
-    explicit FirehoseStreamer(int rate)
-        : rate(rate)
-    {
-    }
-    ~FirehoseStreamer() override { stop(); }
-
-    std::unique_ptr<LogLineStream> hostStream(
-        LogStreamLevel, const std::optional<QString> &) override
-    {
-        auto [stream, sink] = LogLineSink::create();
-        running = true;
-        producer = std::thread([this, sink = sink] {
-            const auto start = std::chrono::steady_clock::now();
-            while (running) {
-                const double elapsed
-                    = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                          .count();
-                const auto due = quint64(elapsed * rate);
-                LogLines lines;
-                for (quint64 n = writtenCount; n < due; ++n)
-                    lines.append(syntheticLine(n));
-                writtenCount = std::max<quint64>(writtenCount, due);
-                if (!lines.isEmpty())
-                    sink->yield(std::move(lines));
-                std::this_thread::sleep_for(2ms);
-            }
-            sink->finish();
-        });
-        return std::move(stream);
-    }
-    std::unique_ptr<LogLineStream> processStream(const QString &, const QStringList &) override
-    {
-        return nullptr;
-    }
-    void stop() override
-    {
-        running = false;
-        if (producer.joinable())
-            producer.join();
-    }
-    void setTerminationHandler(TerminationHandler) override { }
-
-    quint64 written() const { return writtenCount; }
-
-private:
-    int rate;
-    std::atomic<quint64> writtenCount{0};
-    std::atomic<bool> running{false};
-    std::thread producer;
-};
-
 void BM_SessionIngest(benchmark::State &state)
 {
     const int rate = int(state.range(0));
@@ -127,7 +62,7 @@ void BM_SessionIngest(benchmark::State &state)
         BenchSupport::NullStore store;
         BenchSupport::NoSessionSettings settings;
         BenchSupport::NoEnvironment environment;
-        auto streamer = std::make_shared<FirehoseStreamer>(rate);
+        auto streamer = std::make_shared<BenchSupport::FirehoseStreamer>(rate);
 
         WindowState document = syntheticLoadWindowState();
         document.baseUsesGlobalLogStream = true;

@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "sources/LogLineStream.h"
 #include "sources/ToolPaths.h"
 
 #include <QCoreApplication>
@@ -220,6 +221,61 @@ QByteArray syntheticLogLine(quint64 n, const QByteArray &timestamp, const char *
         + R"(","senderImagePath":"/usr/lib/libexample.dylib","processID":)"
         + QByteArray::number(100 + n % 7) + R"(,"threadID":)" + QByteArray::number(n % 31)
         + R"(,"eventMessage":")" + messages[n % 5] + R"( #)" + QByteArray::number(n) + R"("})";
+}
+
+QByteArray firehoseLine(quint64 n)
+{
+    const int second = int((n / 1000) % 60);
+    return syntheticLogLine(n,
+        "2026-12-18 10:00:" + QByteArray::number(second).rightJustified(2, '0') + ".123456+0000");
+}
+
+FirehoseStreamer::FirehoseStreamer(int rate, quint64 startAt)
+    : rate(rate)
+    , first(startAt)
+    , writtenCount(startAt)
+{
+}
+
+FirehoseStreamer::~FirehoseStreamer()
+{
+    stop();
+}
+
+std::unique_ptr<LogLineStream> FirehoseStreamer::hostStream(
+    LogStreamLevel, const std::optional<QString> &)
+{
+    auto [stream, sink] = LogLineSink::create();
+    running = true;
+    producer = std::thread([this, sink = sink] {
+        const auto start = std::chrono::steady_clock::now();
+        while (running) {
+            const double elapsed
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const quint64 due = first + quint64(elapsed * rate);
+            LogLines lines;
+            for (quint64 n = writtenCount; n < due; ++n)
+                lines.append(firehoseLine(n));
+            writtenCount = std::max<quint64>(writtenCount, due);
+            if (!lines.isEmpty())
+                sink->yield(std::move(lines));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        sink->finish();
+    });
+    return std::move(stream);
+}
+
+std::unique_ptr<LogLineStream> FirehoseStreamer::processStream(const QString &, const QStringList &)
+{
+    return nullptr;
+}
+
+void FirehoseStreamer::stop()
+{
+    running = false;
+    if (producer.joinable())
+        producer.join();
 }
 
 } // namespace BenchSupport

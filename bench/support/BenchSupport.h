@@ -4,14 +4,17 @@
 // per build folder, and stand-ins for the outside services of a window session.
 
 #include "session/SessionServices.h"
+#include "sources/LogStreamProviding.h"
 #include "storage/WindowStateStore.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace BenchSupport {
 
@@ -96,6 +99,34 @@ private:
 // replaces the level that `n` gives.
 QByteArray syntheticLogLine(
     quint64 n, const QByteArray &timestamp, const char *messageType = nullptr);
+
+// Line `n` of the firehose the streaming benchmarks feed: a synthetic line stamped within one
+// minute of a fixed date.
+QByteArray firehoseLine(quint64 n);
+
+// A live streamer whose one stream a producer thread feeds with firehose lines at `rate` lines
+// a second, as the stream's I/O thread would; the lines are numbered from `startAt`.
+class FirehoseStreamer final : public LogStreamProviding {
+public:
+    explicit FirehoseStreamer(int rate, quint64 startAt = 0);
+    ~FirehoseStreamer() override;
+
+    std::unique_ptr<LogLineStream> hostStream(
+        LogStreamLevel, const std::optional<QString> &) override;
+    std::unique_ptr<LogLineStream> processStream(const QString &, const QStringList &) override;
+    void stop() override;
+    void setTerminationHandler(TerminationHandler) override { }
+
+    // Lines written so far, counted from `startAt`.
+    quint64 written() const { return writtenCount - first; }
+
+private:
+    int rate;
+    quint64 first;
+    std::atomic<quint64> writtenCount;
+    std::atomic<bool> running{false};
+    std::thread producer;
+};
 
 // A store that keeps nothing.
 class NullStore final : public WindowStateStoreProtocol {
