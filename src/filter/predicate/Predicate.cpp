@@ -46,24 +46,3 @@ QString predicateOperatorName(PredicateOperator op)
     }
     return {};
 }
-
-PredicateValue PredicateConstant::value() const
-{
-    switch (kind) {
-    case PredicateValue::Kind::Bool:
-        return PredicateValue::fromBool(boolean);
-    case PredicateValue::Kind::Int:
-        return PredicateValue::fromInt(int64);
-    case PredicateValue::Kind::UInt:
-        return PredicateValue::fromUInt(uint64);
-    case PredicateValue::Kind::Double:
-        return PredicateValue::fromDouble(real);
-    case PredicateValue::Kind::Text:
-        return PredicateValue::fromText(text);
-    case PredicateValue::Kind::Null:
-        return PredicateValue::null();
-    case PredicateValue::Kind::Absent:
-        break;
-    }
-    return PredicateValue::absent();
-}

@@ -5,6 +5,28 @@
 #include <cmath>
 #include <compare>
 
+// Defined beside the evaluator, which reads a constant operand on every evaluation.
+PredicateValue PredicateConstant::value() const
+{
+    switch (kind) {
+    case PredicateValue::Kind::Bool:
+        return PredicateValue::fromBool(boolean);
+    case PredicateValue::Kind::Int:
+        return PredicateValue::fromInt(int64);
+    case PredicateValue::Kind::UInt:
+        return PredicateValue::fromUInt(uint64);
+    case PredicateValue::Kind::Double:
+        return PredicateValue::fromDouble(real);
+    case PredicateValue::Kind::Text:
+        return PredicateValue::fromText(text);
+    case PredicateValue::Kind::Null:
+        return PredicateValue::null();
+    case PredicateValue::Kind::Absent:
+        break;
+    }
+    return PredicateValue::absent();
+}
+
 namespace {
 
 std::partial_ordering compareDoubleWithInt(double d, std::int64_t i)
