@@ -1,3 +1,4 @@
+#include "support/CapturedLinks.h"
 #include "views/editing/FilterChipInsetField.h"
 #include "views/editing/FilterDiagnosticRow.h"
 #include "views/editing/FilterTokenField.h"
@@ -15,27 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Takes the links that would open in the browser.
-class CapturedLinks : public QObject {
-    Q_OBJECT
-public:
-    CapturedLinks()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    }
-    ~CapturedLinks() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 namespace {
 
@@ -188,5 +168,3 @@ TEST(FilterTokenField, EditsAndKeysPassThrough)
 }
 
 } // namespace
-
-#include "filter_token_field_test.moc"
