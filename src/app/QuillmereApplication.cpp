@@ -19,10 +19,10 @@
 #include "storage/UserDefaults.h"
 #include "storage/WindowStateStore.h"
 #include "views/window/LogArchiveChooser.h"
+#include "views/window/SettingsView.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -101,8 +101,13 @@ struct QuillmereApplication::Parts {
     ProcessEnvironment environment;
     SystemClipboard clipboard;
     UpdateCoordinator *updates = nullptr;
-    SettingsWindowHost settingsWindow{
-        [] { return new QLabel(QStringLiteral("Settings come with a later version.")); }};
+    // Made when "Settings…" is first chosen, after the settings and the coordinator exist.
+    SettingsWindowHost settingsWindow{[this] {
+        return new SettingsView(*settings, *coordinator, [this] {
+            if (updates)
+                updates->checkForUpdates();
+        });
+    }};
     std::unique_ptr<ShellMenus> menus;
     std::unique_ptr<AppCoordinator> coordinator;
     WindowTabbingPolicy tabbing;
