@@ -15,6 +15,7 @@
 #include "views/window/DetailDrawerView.h"
 #include "views/window/LanesGridViewLayout.h"
 #include "views/window/SheetHost.h"
+#include "views/window/StatusFooterAdviceView.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -366,7 +367,15 @@ QWidget *LanesGridView::buildDrawer()
 
 QWidget *LanesGridView::buildFooterAdvice()
 {
-    return emptySlot(QStringLiteral("footerAdviceSlot"), this);
+    auto *advice = new StatusFooterAdviceView(checkForUpdates, this);
+    advice->setObjectName(QStringLiteral("footerAdviceSlot"));
+    advice->followMessages(StatusFooterMessages::shared());
+    // The width left beside the footer's leading part, as the footer measures that part.
+    advice->followWidth(this, [this] {
+        return Layout::footerAdviceWidth(
+            width(), footerLeading ? double(footerLeading->sizeHint().width()) : 0.0);
+    });
+    return advice;
 }
 
 QWidget *LanesGridView::presentBaseFilterSheet()

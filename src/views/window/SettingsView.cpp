@@ -101,9 +101,8 @@ qint64 limitAt(double position)
 QString label(qint64 storedLimit, const QLocale &locale)
 {
     const qint64 shown = LaneModel::historyLimitOptions[std::size_t(position(storedLimit))];
-    const QString number = shown == LaneModel::historyLimitOptions.front()
-        ? QString::number(shown)
-        : locale.toString(shown);
+    const QString number = shown == LaneModel::historyLimitOptions.front() ? QString::number(shown)
+                                                                           : locale.toString(shown);
     return number + QStringLiteral(" logs");
 }
 
@@ -282,6 +281,28 @@ void setChecked(QCheckBox *box, bool checked)
     box->setChecked(checked);
 }
 
+// The running application's icon; without one, the product's initial on an accent tile.
+QPixmap applicationIcon(qreal ratio)
+{
+    const QSize size(96, 96);
+    const QIcon windowIcon = QApplication::windowIcon();
+    if (!windowIcon.isNull())
+        return windowIcon.pixmap(size, ratio);
+    QPixmap tile(size * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(6, 6, 84, 84);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ViewColors::color(NamedColor::accent));
+    painter.drawRoundedRect(box, 19, 19);
+    painter.setPen(Qt::white);
+    painter.setFont(TextStyles::systemFont(52, FontWeight::semibold));
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("Q"));
+    return tile;
+}
+
 QWidget *paneWithMargins(QWidget *parent, QVBoxLayout *&layout)
 {
     auto *pane = new QWidget(parent);
@@ -339,21 +360,21 @@ SettingsView::SettingsView(AppSettings &settings, AppCoordinator &coordinator,
     // The controls follow the settings; their own signals are blocked while they do, so that
     // showing a value never stores it again.
     connect(&settings, &AppSettings::logTextSizeChanged, this, &SettingsView::logTextSizeChanged);
-    for (auto changed : {&AppSettings::showLogFilepathChanged,
-             &AppSettings::statusFooterTipsEnabledChanged,
-             &AppSettings::windowReopenPlayStateChanged,
-             &AppSettings::createNewWindowsWithoutLanesChanged,
-             &AppSettings::defaultLaneHistoryLimitChanged,
-             &AppSettings::promptIfSimulatorDisconnectsChanged})
+    for (auto changed :
+        {&AppSettings::showLogFilepathChanged, &AppSettings::statusFooterTipsEnabledChanged,
+            &AppSettings::windowReopenPlayStateChanged,
+            &AppSettings::createNewWindowsWithoutLanesChanged,
+            &AppSettings::defaultLaneHistoryLimitChanged,
+            &AppSettings::promptIfSimulatorDisconnectsChanged})
         connect(&settings, changed, this, &SettingsView::syncFromSettings);
 }
 
 void SettingsView::setSection(SettingsSection section)
 {
     shownSection = section;
-    const int index = int(std::find(SettingsSections::all.begin(), SettingsSections::all.end(),
-                              section)
-        - SettingsSections::all.begin());
+    const int index
+        = int(std::find(SettingsSections::all.begin(), SettingsSections::all.end(), section)
+            - SettingsSections::all.begin());
     {
         const QSignalBlocker blocker(sidebar);
         sidebar->setCurrentRow(index);
@@ -407,9 +428,14 @@ QWidget *SettingsView::buildSidebar()
     sidebar->setContentsMargins(8, 8, 8, 8);
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     for (SettingsSection section : SettingsSections::all) {
-        const QPixmap icon = IconCache::shared().pixmap(SettingsSections::symbol(section),
-            QSizeF(16, 16), ratio, ViewColors::color(NamedColor::accent));
-        auto *item = new QListWidgetItem(QIcon(icon), SettingsSections::title(section), sidebar);
+        // Accent-coloured, and white on the selection's accent fill.
+        QIcon icon;
+        for (auto [mode, color] : {std::pair{QIcon::Normal, NamedColor::accent},
+                 std::pair{QIcon::Selected, NamedColor::primary}})
+            icon.addPixmap(IconCache::shared().pixmap(SettingsSections::symbol(section),
+                               QSizeF(16, 16), ratio, ViewColors::color(color)),
+                mode);
+        auto *item = new QListWidgetItem(icon, SettingsSections::title(section), sidebar);
         item->setData(Qt::UserRole, SettingsSections::rawValue(section));
         item->setSizeHint(QSize(sidebarWidth - 8, 28));
     }
@@ -505,8 +531,8 @@ QWidget *SettingsView::buildBehaviourPane()
     withoutLanes = toggle(QStringLiteral("Create new windows without default lanes"));
     connect(withoutLanes, &QCheckBox::toggled, this,
         [this](bool on) { settings.setCreateNewWindowsWithoutLanes(on); });
-    windows->addRow(formRow(QStringLiteral("Create new windows without default lanes"),
-        withoutLanes));
+    windows->addRow(
+        formRow(QStringLiteral("Create new windows without default lanes"), withoutLanes));
 
     SettingsGroup *lanes = addSection(QStringLiteral("Lanes"));
     auto *history = new QWidget;
@@ -561,10 +587,7 @@ QWidget *SettingsView::buildAboutPane()
     auto *icon = new QLabel(pane);
     icon->setObjectName(QStringLiteral("applicationIcon"));
     icon->setFixedSize(96, 96);
-    icon->setScaledContents(true);
-    const QIcon windowIcon = QApplication::windowIcon();
-    if (!windowIcon.isNull())
-        icon->setPixmap(windowIcon.pixmap(QSize(96, 96)));
+    icon->setPixmap(applicationIcon(icon->devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     QLabel *name

@@ -26,8 +26,7 @@ const QFont &measuringFont()
 double measuredWidth(const StatusFooterAdvice &advice, const QFont &font)
 {
     const double text = QFontMetricsF(font).horizontalAdvance(advice.plainText());
-    return advice.kind == StatusFooterAdvice::Kind::followMode ? text + followModeGlyphWidth
-                                                                : text;
+    return advice.kind == StatusFooterAdvice::Kind::followMode ? text + followModeGlyphWidth : text;
 }
 
 bool fits(const StatusFooterAdvice &advice, double maxWidth, const QFont &font)
@@ -178,8 +177,8 @@ void StatusFooterAdviceView::setMaxWidth(double maxWidth)
 void StatusFooterAdviceView::followMessages(StatusFooterMessages &messages)
 {
     setAdvice(messages.current());
-    connect(&messages, &StatusFooterMessages::currentChanged, this,
-        &StatusFooterAdviceView::setAdvice);
+    connect(
+        &messages, &StatusFooterMessages::currentChanged, this, &StatusFooterAdviceView::setAdvice);
 }
 
 void StatusFooterAdviceView::followWidth(QWidget *watched, std::function<double()> maxWidth)

@@ -45,8 +45,7 @@ struct SettingsFixture {
     }
 };
 
-template <typename T>
-T *control(QWidget &view, const QString &name)
+template <typename T> T *control(QWidget &view, const QString &name)
 {
     T *found = view.findChild<T *>(name);
     EXPECT_NE(found, nullptr) << name.toStdString();
@@ -260,15 +259,16 @@ TEST(SettingsView, EveryControlWritesItsSettingAndFollowsIt)
             .key = SettingsKeys::windowReopenPlayState,
             .use = [&](QWidget &v) { box(v, "When reopening a window")->setCurrentIndex(1); },
             .stored = QStringLiteral("pauseAll"),
-            .changeElsewhere =
-                [](AppSettings &s) { s.setWindowReopenPlayState(WindowReopenPlayState::playAll); },
+            .changeElsewhere
+            = [](AppSettings &s) { s.setWindowReopenPlayState(WindowReopenPlayState::playAll); },
             .shows =
                 [&](QWidget &v) {
                     return box(v, "When reopening a window")->currentText() == "Start all lanes";
                 }},
         {.control = "Create new windows without default lanes",
             .key = SettingsKeys::createNewWindowsWithoutLanes,
-            .use = [&](QWidget &v) { check(v, "Create new windows without default lanes")->click(); },
+            .use
+            = [&](QWidget &v) { check(v, "Create new windows without default lanes")->click(); },
             .stored = true,
             .changeElsewhere = [](AppSettings &s) { s.setCreateNewWindowsWithoutLanes(false); },
             .shows =
@@ -293,8 +293,8 @@ TEST(SettingsView, EveryControlWritesItsSettingAndFollowsIt)
             .use = [&](QWidget &v) { check(v, "Prompt if simulator disconnects")->click(); },
             .stored = false,
             .changeElsewhere = [](AppSettings &s) { s.setPromptIfSimulatorDisconnects(true); },
-            .shows =
-                [&](QWidget &v) { return check(v, "Prompt if simulator disconnects")->isChecked(); }},
+            .shows
+            = [&](QWidget &v) { return check(v, "Prompt if simulator disconnects")->isChecked(); }},
     };
     for (const Case &c : cases) {
         SettingsFixture f;
@@ -401,6 +401,10 @@ TEST(SettingsView, AboutPaneShowsTheBuildAndOpensItsLinks)
     EXPECT_EQ(version->text(), built.versionText());
     EXPECT_TRUE(version->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(labelTexts(*view).contains("is built by"));
+    auto *icon = control<QLabel>(*view, QStringLiteral("applicationIcon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), QSize(96, 96));
+    EXPECT_FALSE(icon->pixmap().isNull());
 
     auto *updates = control<QAbstractButton>(*view, QStringLiteral("checkForUpdates"));
     ASSERT_TRUE(updates);

@@ -102,8 +102,8 @@ TEST(StatusFooterAdviceView, ShowsTheAdviceOnlyWhileItFits)
     EXPECT_FALSE(view.isShowingAdvice());
     view.setMaxWidth(plainWidth(follow) + 14);
     EXPECT_TRUE(view.isShowingAdvice());
-    EXPECT_EQ(shownTexts(view),
-        (QStringList{"Follow mode", "tracks the more recent log in the lane."}));
+    EXPECT_EQ(
+        shownTexts(view), (QStringList{"Follow mode", "tracks the more recent log in the lane."}));
     EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("followModeGlyph")), nullptr);
 }
 
