@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that every `#include "dir/..."` under src/ points down the layers, lowest first:
 #   base, predicate (filter/predicate), model, filter, sources | storage, session, shell,
-#   views/style, views/grid | views/editing, views/window, app
-# A file may include its own layer and any lower one; layers on one rank (sources and storage,
-# views/grid and views/editing) stay apart. Includes without a folder (generated headers) and
+#   views/style, views/editing, views/grid, views/window, app
+# A file may include its own layer and any lower one; layers on one rank (sources and storage)
+# stay apart. The editing views sit below the grid, whose lane columns host the lane editor and
+# the search field. Includes without a folder (generated headers) and
 # folders outside the table (system and third-party headers) are not checked.
 # Usage: scripts/check-layers.sh [ROOT]   (ROOT holds src/; default: this checkout)
 # Prints each offending include and exits 1 when there is one.
@@ -16,7 +17,7 @@ fi
 
 declare -A rank=(
     [base]=0 [predicate]=1 [model]=2 [filter]=3 [sources]=4 [storage]=4 [session]=5 [shell]=6
-    [views/style]=7 [views/grid]=8 [views/editing]=8 [views/window]=9 [app]=10
+    [views/style]=7 [views/editing]=8 [views/grid]=9 [views/window]=10 [app]=11
 )
 
 # The layer a path below src/ belongs to, or nothing when it is in no layer.
