@@ -96,6 +96,8 @@ TEST(LaneColumnScreens, HeaderStatesAndEditingInPlace)
     ASSERT_NE(s.column->editorPanel(), nullptr);
     QImage editing = s.grab();
     save(editing, QStringLiteral("column-editing.png"));
+    // The whole form, as it scrolls.
+    save(s.column->editorPanel()->widget()->grab().toImage(), QStringLiteral("editor-form.png"));
     EXPECT_EQ(editing.pixelColor(150, 5).rgb(), tokens.backgroundStrong.rgb());
     // The accent line at 0.55 over the strong background.
     const QColor line = editing.pixelColor(150, 46);
