@@ -8,6 +8,8 @@
 #include "views/editing/FilterTokenField.h"
 #include "views/editing/LaneEditPanel.h"
 #include "views/grid/LaneColumnHeader.h"
+#include "views/grid/LaneLogListView.h"
+#include "views/grid/LogRowStyleSource.h"
 #include "views/style/CoalescedRefresh.h"
 #include "views/style/Icons.h"
 #include "views/style/LaneChrome.h"
@@ -264,7 +266,7 @@ LaneColumnView::LaneColumnView(WindowViewModel &session, AppCoordinator &coordin
     , coordinator(coordinator)
     , settings(settings)
     , lane(laneID)
-    , clock(&applicationScheduler())
+    , clock(session.scheduler() ? session.scheduler() : &applicationScheduler())
     , flow(session, laneID)
     , refresher(new CoalescedRefresh(this, [this] { refresh(); }))
     , headerView(new LaneColumnHeader(*clock, this))
@@ -278,7 +280,8 @@ LaneColumnView::LaneColumnView(WindowViewModel &session, AppCoordinator &coordin
           "magnifying-glass", QSize(searchIconSize, searchRowHeight), searchIconSize, listPage))
     , search(new FilterTokenField(FilterFieldKind::Message, true, listPage))
     , clear(new TemplateIconButton("xmark", QSize(clearButtonSize, clearButtonSize), 10, listPage))
-    , list(new QWidget(listPage))
+    , list(new LaneLogListView(
+          session, laneID, LogRowStyleSource::of(coordinator, settings), listPage))
     , paddingAnimation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -332,8 +335,10 @@ LaneColumnView::LaneColumnView(WindowViewModel &session, AppCoordinator &coordin
     line->setFixedHeight(1);
     setBackground(line, LaneChrome::searchFieldFillColor(appearance));
     listPageLayout->addWidget(line);
-    setBackground(list, ViewColors::color(NamedColor::textBackground));
     listPageLayout->addWidget(list, 1);
+    // The "Set base filter" prompt takes the keyboard away from the search.
+    connect(list, &LaneLogListView::baseFilterPromptActivated, this,
+        [this] { search->chipField()->clearFocus(); });
 
     connect(searchFocus, &QAbstractButton::clicked, this,
         [this] { search->chipField()->setFocus(Qt::OtherFocusReason); });
@@ -439,7 +444,8 @@ void LaneColumnView::applyBottomPadding(int padding)
     if (bottomPadding == padding)
         return;
     bottomPadding = padding;
-    listPageLayout->setContentsMargins(0, 0, 0, padding);
+    // The list moves up inside its own bounds, so its scroll geometry stays as it is.
+    list->setBottomInset(padding);
     editorLayout->setContentsMargins(0, 0, 0, padding);
 }
 
@@ -601,6 +607,18 @@ void LaneColumnView::refresh()
         static_cast<TemplateIconButton *>(clear)->setShown(next.clearVisible);
         searchState = std::move(next);
     }
+}
+
+void LaneColumnView::enterEvent(QEnterEvent *event)
+{
+    list->setLaneHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void LaneColumnView::leaveEvent(QEvent *event)
+{
+    list->setLaneHovered(false);
+    QWidget::leaveEvent(event);
 }
 
 void LaneColumnView::paintEvent(QPaintEvent *)

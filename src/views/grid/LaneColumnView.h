@@ -20,6 +20,7 @@ class CoalescedRefresh;
 class FilterTokenField;
 class LaneColumnHeader;
 class LaneEditPanel;
+class LaneLogListView;
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
@@ -149,7 +150,7 @@ public:
     bool isDetailDrawerOpen() const { return drawerOpen; }
     // Asks the grid to duplicate a lane; without it the coordinator duplicates it.
     void setOnDuplicateLane(std::function<void(const QUuid &)> callback);
-    // The clock of the pulse glow (the application's timers by default).
+    // The clock of the pulse glow (the session's by default).
     void setScheduler(Scheduler &scheduler);
     void setAppearance(Appearance appearance);
 
@@ -167,7 +168,7 @@ public:
     QAbstractButton *clearSearchButton() const { return clear; }
     LaneEditPanel *editorPanel() const { return editor; }
     QLabel *editErrorLabel() const { return errorLabel; }
-    QWidget *listSlot() const { return list; }
+    LaneLogListView *logList() const { return list; }
     // The padding under the list or the editor, as it is now.
     int contentBottomPadding() const;
 
@@ -181,6 +182,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Over the column anywhere: the list shows its scroll indicator.
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void connectHeader();
@@ -221,7 +225,7 @@ private:
     QAbstractButton *searchFocus;
     FilterTokenField *search;
     QAbstractButton *clear;
-    QWidget *list;
+    LaneLogListView *list;
     QVariantAnimation *paddingAnimation;
     int bottomPadding = 0;
 };

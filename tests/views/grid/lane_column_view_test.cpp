@@ -6,6 +6,7 @@
 #include "views/editing/LaneEditPanel.h"
 #include "views/editing/LaneFilterFieldsSection.h"
 #include "views/grid/LaneColumnHeader.h"
+#include "views/grid/LaneLogListView.h"
 #include "views/style/CoalescedRefresh.h"
 
 #include "support/CoordinatorHarness.h"
@@ -382,6 +383,18 @@ TEST(LaneColumnView, SearchFieldEditsTheLaneSearchAndTheClearButtonFollowsIt)
     f.column->setFocus();
     f.column->searchButton()->click();
     EXPECT_TRUE(field->chipField()->hasFocus() || QApplication::focusWidget() == nullptr);
+}
+
+TEST(LaneColumnView, DrawerInsetGoesToTheListAndTheEditor)
+{
+    ColumnFixture f;
+    ASSERT_NE(f.column->logList(), nullptr);
+    EXPECT_EQ(f.column->logList()->laneID(), f.first.id);
+    f.column->setLogBottomInset(180);
+    EXPECT_EQ(f.column->logList()->bottomInset(), 180);
+    f.column->setLogBottomInset(0);
+    EXPECT_EQ(f.column->logList()->bottomInset(), 0);
+    EXPECT_EQ(f.column->contentBottomPadding(), 0);
 }
 
 TEST(LaneColumnView, PulseGlowsThePauseButtonOnlyAndAnUnrelatedBatchRefreshesNothing)
