@@ -20,19 +20,9 @@ namespace LaneEditChrome {
 
 namespace {
 
-QLabel *styledLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    QLabel *label = PlainText::makeLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *makeCaption(const QString &text, QWidget *parent)
 {
-    return styledLabel(text, TextStyles::font(TextStyle::caption2),
+    return PlainText::makeLabel(text, TextStyles::font(TextStyle::caption2),
         ViewColors::color(NamedColor::tertiary), parent);
 }
 
@@ -238,7 +228,7 @@ IconSectionTitle::IconSectionTitle(
         popover = makeHelpPopover(*help, this);
         connect(label, &LaneEditHelpFieldLabel::helpRequested, popover, &LaneEditPopover::open);
     } else {
-        plainTitle = styledLabel(
+        plainTitle = PlainText::makeLabel(
             title, TextStyles::font(TextStyle::body), ViewColors::color(NamedColor::primary), this);
         layout->addWidget(plainTitle, 0, Qt::AlignVCenter);
     }

@@ -37,3 +37,14 @@ QLabel *PlainText::makeLabel(const QString &text, QWidget *parent)
     label->setText(text);
     return label;
 }
+
+QLabel *PlainText::makeLabel(
+    const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    QLabel *label = makeLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}

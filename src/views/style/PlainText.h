@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QColor;
+class QFont;
 class QLabel;
 class QWidget;
 
@@ -23,6 +25,8 @@ QString toolTipEscaped(const QString &text);
 
 // A label that never reads its text as markup, opens no links and shows no images.
 QLabel *makeLabel(const QString &text, QWidget *parent = nullptr);
+// The same, set in `font` and drawn in `color`.
+QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 // The same settings on an existing label.
 void makePlain(QLabel *label);
 

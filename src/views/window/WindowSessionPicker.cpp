@@ -19,16 +19,6 @@ namespace {
 constexpr int linePadding = 16;
 constexpr int linkBottomPadding = 14;
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    QLabel *label = PlainText::makeLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 // A panel: a header row on a faint band, then its cards, inside a faintly filled and stroked
 // rounded rectangle.
 class PickerPanel final : public QWidget {
@@ -137,9 +127,10 @@ WindowSessionPickerSheet::WindowSessionPickerSheet(
 
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
-    title = textLabel(QString(), TextStyles::font(TextStyle::title2, FontWeight::semibold),
-        ViewColors::color(NamedColor::primary), this);
-    subtitle = textLabel(QString(), TextStyles::font(TextStyle::subheadline),
+    title
+        = PlainText::makeLabel(QString(), TextStyles::font(TextStyle::title2, FontWeight::semibold),
+            ViewColors::color(NamedColor::primary), this);
+    subtitle = PlainText::makeLabel(QString(), TextStyles::font(TextStyle::subheadline),
         ViewColors::color(NamedColor::secondary), this);
     setSwitchFlow(isSwitchFlow);
     header->addWidget(title);
@@ -220,9 +211,9 @@ QWidget *WindowSessionPickerSheet::panel(
         IconCache::shared().pixmap(icon, QSizeF(14, 14), devicePixelRatioF(), secondary));
     symbol->setFixedSize(14, 14);
     headerRow->addWidget(symbol);
-    headerRow->addWidget(
-        textLabel(panelTitle, TextStyles::font(TextStyle::subheadline, FontWeight::semibold),
-            ViewColors::color(NamedColor::primary), header));
+    headerRow->addWidget(PlainText::makeLabel(panelTitle,
+        TextStyles::font(TextStyle::subheadline, FontWeight::semibold),
+        ViewColors::color(NamedColor::primary), header));
     headerRow->addStretch();
 
     auto *box = new PickerPanel(header, this);
