@@ -255,7 +255,11 @@ TopBarRow::TopBarRow(WindowViewModel &windowModel, Calls rowCalls, QWidget *pare
     refresh();
 }
 
-TopBarRow::~TopBarRow() = default;
+TopBarRow::~TopBarRow()
+{
+    // Taking the window down moves the focus away; that is no rename.
+    name->setOnFocusChange({});
+}
 
 void TopBarRow::flushRefresh()
 {
