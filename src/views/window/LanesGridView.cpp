@@ -16,6 +16,7 @@
 #include "views/window/LanesGridViewLayout.h"
 #include "views/window/SheetHost.h"
 #include "views/window/StatusFooterAdviceView.h"
+#include "views/window/TopBarRow.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -314,7 +315,12 @@ LanesGridView::~LanesGridView() = default;
 
 QWidget *LanesGridView::buildTopBar()
 {
-    return emptySlot(QStringLiteral("topBarSlot"), this);
+    const QPointer<AppCoordinator> owner(&coordinator);
+    auto chooseArchive = [owner]() -> std::optional<QString> {
+        return owner ? owner->chooseArchivePath() : std::nullopt;
+    };
+    return new TopBarRow(
+        model, TopBarRow::coordinatorCalls(coordinator, windowID, std::move(chooseArchive)), this);
 }
 
 QWidget *LanesGridView::buildPills()

@@ -16,6 +16,7 @@
 #include "views/window/SimulatorDisconnectedSheet.h"
 #include "views/window/SimulatorPickerSheet.h"
 #include "views/window/SourceReplacePrompt.h"
+#include "views/window/WindowSessionPicker.h"
 #include "views/window/WindowViewBlur.h"
 
 #include <QApplication>
@@ -231,25 +232,18 @@ void WindowView::refreshNow()
 
 QWidget *WindowView::buildPickerCard()
 {
-    auto *card = new QWidget;
+    WindowSessionPickerActions actions;
+    actions.onSelectHostNewBlank = [this] { pickerChoseBlank(); };
+    actions.onSelectHostNewWithSampleContent = [this] { pickerChoseSample(); };
+    actions.onSelectLogArchive = [this] { pickerChoseLogArchive(); };
+    actions.onSelectSimulator = [this] { openSimulatorPicker(); };
+    actions.onCancel = [this] { pickerCancelled(); };
+    auto *card
+        = new WindowSessionPickerSheet(coordinator.windowPickerIsSwitchFlow(), std::move(actions));
     card->setObjectName(QStringLiteral("sourcePickerCard"));
-    card->setMinimumSize(420, 240);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 24);
-    auto *title = PlainText::makeLabel(QStringLiteral("Choose a log source"), card);
-    title->setFont(TextStyles::font(TextStyle::title3, FontWeight::semibold));
-    layout->addWidget(title);
-    const auto addChoice = [&](const QString &text, void (WindowView::*choice)()) {
-        auto *button = new QPushButton(text, card);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, choice);
-        layout->addWidget(button);
-    };
-    addChoice(QStringLiteral("Live stream"), &WindowView::pickerChoseBlank);
-    addChoice(QStringLiteral("Open with sample lanes"), &WindowView::pickerChoseSample);
-    addChoice(QStringLiteral("Open log archive…"), &WindowView::pickerChoseLogArchive);
-    addChoice(QStringLiteral("Simulator…"), &WindowView::openSimulatorPicker);
-    addChoice(QStringLiteral("Cancel"), &WindowView::pickerCancelled);
+    // The one card serves both flows: it follows the flag the picker was opened with.
+    connect(&coordinator, &AppCoordinator::windowPickerIsSwitchFlowChanged, card,
+        [this, card] { card->setSwitchFlow(coordinator.windowPickerIsSwitchFlow()); });
     return card;
 }
 
