@@ -207,6 +207,14 @@ int liveTimers(QWidget *window)
 TEST(LanesGridView, AnIdleWindowRunsNoTimer)
 {
     GridHarness h;
+    // A window waiting for its base filter pulses the Base Filter pill; once it has one, nothing
+    // moves.
+    FieldConfig narrowing;
+    narrowing.subsystem = QStringLiteral("com.example");
+    ASSERT_EQ(h.session->applyBaseFilter(narrowing, false), std::nullopt);
+    // The new filter's save.
+    h.scheduler.advance(1s);
+    h.root->refreshNow();
     QCoreApplication::processEvents();
     EXPECT_EQ(liveTimers(h.window.get()), 0);
     EXPECT_EQ(h.scheduler.pendingCount(), 0u);

@@ -3,8 +3,8 @@
 #include "session/WindowViewModel.h"
 #include "sources/LogShowArchiveReader.h"
 #include "support/CoordinatorHarness.h"
-#include "views/style/TopBarSectionedPill.h"
 #include "views/style/TopBarButtonStyles.h"
+#include "views/style/TopBarSectionedPill.h"
 #include "views/window/PickerOptionCard.h"
 #include "views/window/TopBarRow.h"
 #include "views/window/WindowSessionPicker.h"
@@ -13,8 +13,8 @@
 #include <QAction>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLabel>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
@@ -120,9 +120,8 @@ TEST(TopBarEndToEnd, ANewWindowGoesLiveThenReadsAnArchiveThroughTheLogTool)
     }
     ASSERT_FALSE(problems.isEmpty());
     const QList<LaneModel> lanes = model->document().lanes;
-    const auto shows = [&](qsizetype lane) {
-        return messagesOf(model->laneBuffer(lanes[lane].id));
-    };
+    const auto shows
+        = [&](qsizetype lane) { return messagesOf(model->laneBuffer(lanes[lane].id)); };
     // The reads run on the tool's threads and come back as queued calls.
     QTRY_COMPARE_WITH_TIMEOUT(shows(0), all, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(shows(1), problems, 20000);
