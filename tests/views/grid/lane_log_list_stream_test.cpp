@@ -2,6 +2,7 @@
 #include "views/grid/LogRowStyleSource.h"
 
 #include "sources/UnifiedLogStreamer.h"
+#include "support/ScopedVariable.h"
 #include "support/SessionHarness.h"
 
 #include <QApplication>
@@ -13,29 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            previous = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (previous)
-            qputenv(name, *previous);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char *name;
-    std::optional<QByteArray> previous;
-};
 
 QByteArray feedLine(int n)
 {
