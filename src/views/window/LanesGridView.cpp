@@ -13,6 +13,7 @@
 #include "views/style/TextStyles.h"
 #include "views/style/ViewColors.h"
 #include "views/window/DetailDrawerView.h"
+#include "views/window/LanePillsStrip.h"
 #include "views/window/LanesGridViewLayout.h"
 #include "views/window/SheetHost.h"
 #include "views/window/StatusFooterAdviceView.h"
@@ -53,14 +54,6 @@ void fill(QWidget *widget, NamedColor color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, ViewColors::color(color));
     widget->setPalette(palette);
-}
-
-// A slot's stand-in until its widget is built: an empty area of the slot's colour.
-QWidget *emptySlot(const QString &name, QWidget *parent)
-{
-    auto *slot = new QWidget(parent);
-    slot->setObjectName(name);
-    return slot;
 }
 
 // The Details toggle: the panel icon and "Details", accent while the drawer is open or the
@@ -325,7 +318,9 @@ QWidget *LanesGridView::buildTopBar()
 
 QWidget *LanesGridView::buildPills()
 {
-    return emptySlot(QStringLiteral("lanePillsSlot"), this);
+    auto *strip = new LanePillsStrip(model, coordinator, this);
+    strip->setObjectName(QStringLiteral("lanePillsSlot"));
+    return strip;
 }
 
 QWidget *LanesGridView::buildGrid()

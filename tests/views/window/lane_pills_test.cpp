@@ -1,11 +1,14 @@
 #include "views/style/LaneVisibilityPillChrome.h"
 #include "views/style/TopBarButtonStyles.h"
 #include "views/window/LanePillsStrip.h"
+#include "views/window/LanesGridView.h"
+#include "views/window/WindowView.h"
 
 #include "support/CoordinatorHarness.h"
 #include "support/SessionHarness.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -259,6 +262,28 @@ TEST(LanePillsStrip, BoundToAWindowItFollowsItsLanes)
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(row.layoutFrames().order.last(), after.last().id);
     EXPECT_EQ(row.pill(after.last().id)->text(), after.last().title.toUpper());
+}
+
+TEST(LanePillsStrip, TheWindowsTopBarHoldsIt)
+{
+    CoordinatorHarness harness;
+    const QUuid id = harness.editedWindow();
+    QMainWindow window;
+    auto *root = new WindowView(id, *harness.coordinator, harness.settings);
+    window.setCentralWidget(root);
+    window.resize(1000, 700);
+    window.show();
+    root->refreshNow();
+    auto *strip = root->lanesGrid()->findChild<LanePillsStrip *>();
+    ASSERT_NE(strip, nullptr);
+    WindowViewModel &model = *harness.model(id);
+    const QList<LaneModel> lanes = inOrder(model);
+    EXPECT_EQ(strip->row()->layoutFrames().order.size(), lanes.size());
+
+    const QUuid first = lanes.first().id;
+    QTest::mouseClick(strip->row(), Qt::LeftButton, {}, centreOf(*strip->row(), first));
+    const auto visible = model.visibleLanes();
+    EXPECT_TRUE(std::ranges::none_of(visible, [&](const LaneModel &l) { return l.id == first; }));
 }
 
 TEST(LanePillsStrip, AVerticalWheelScrollsTheStripSideways)
