@@ -2,6 +2,7 @@
 
 #include "session/WindowViewModel.h"
 
+#include "filter/BaseFilterComparison.h"
 #include "filter/FilterDiagnostic.h"
 #include "filter/PredicateCompiler.h"
 #include "filter/PredicateText.h"
@@ -27,12 +28,19 @@ std::optional<QString> WindowViewModel::applyBaseFilter(
         if (!isMeaningfulPredicate(predicate))
             return narrowStreamText;
     }
+    // A change that selects the same entries (levels reordered, the level chooser expanded) is
+    // stored without stopping the stream or clearing the lanes.
+    const bool sameEntries = sameFilterValues(filter, doc.baseFieldConfig)
+        && global == doc.baseUsesGlobalLogStream && !streamErrorText
+        && (isArchive() ? !isArchiveMissing() : streaming);
     doc.baseFieldConfig = std::move(filter);
     doc.basePredicate = predicate;
     doc.baseUsesGlobalLogStream = global;
     emit documentChanged();
     scheduleSave();
     setHasUserEdits(true);
+    if (sameEntries)
+        return std::nullopt;
     if (isArchive()) {
         reloadArchiveLanes();
     } else {

@@ -187,4 +187,58 @@ TEST(SessionBaseFilter, EachAskForTheSheetReachesTheLanesGridAndEditsNothing)
     EXPECT_FALSE(session->isSavePending());
 }
 
+struct SameEntriesCase {
+    const char *name;
+    void (*edit)(FieldConfig &);
+    bool restarts;
+};
+
+void PrintTo(const SameEntriesCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class BaseFilterSameEntries : public ::testing::TestWithParam<SameEntriesCase> { };
+
+// Expanding the level chooser or reordering the levels and leaving the sheet must not stop the
+// stream and empty every lane for the filter the window already has.
+TEST_P(BaseFilterSameEntries, IsStoredWithoutRestartingTheStream)
+{
+    const SameEntriesCase c = GetParam();
+    SessionHarness h;
+    auto session = h.make(liveDocument());
+    FieldConfig filter = subsystemFilter(QStringLiteral("com.example.net"));
+    filter.messageTypes = {LogLevel::Error, LogLevel::Fault};
+    ASSERT_EQ(session->applyBaseFilter(filter, false), std::nullopt);
+    ASSERT_TRUE(session->isStreaming());
+    const qsizetype streams = h.streamer->hostStreams().size();
+    h.feed(*session, {entry("1")});
+    ASSERT_FALSE(session->sessionEventBuffer().isEmpty());
+
+    FieldConfig edited = filter;
+    c.edit(edited);
+    EXPECT_EQ(session->applyBaseFilter(edited, false), std::nullopt);
+
+    EXPECT_EQ(session->document().baseFieldConfig.logLevelsCompact, edited.logLevelsCompact);
+    EXPECT_EQ(session->document().baseFieldConfig.messageTypes, edited.messageTypes);
+    EXPECT_TRUE(session->isSavePending());
+    EXPECT_EQ(h.streamer->hostStreams().size(), streams + (c.restarts ? 1 : 0));
+    EXPECT_EQ(session->sessionEventBuffer().isEmpty(), c.restarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BaseFilterSameEntries,
+    ::testing::Values(SameEntriesCase{.name = "levelChooserExpanded",
+                          .edit = [](FieldConfig &f) { f.logLevelsCompact = !f.logLevelsCompact; },
+                          .restarts = false},
+        SameEntriesCase{.name = "levelsReordered",
+            .edit = [](FieldConfig &f) { f.messageTypes = {LogLevel::Fault, LogLevel::Error}; },
+            .restarts = false},
+        SameEntriesCase{.name = "levelAdded",
+            .edit = [](FieldConfig &f) { f.messageTypes.append(LogLevel::Default); },
+            .restarts = true},
+        SameEntriesCase{.name = "subsystemChanged",
+            .edit = [](FieldConfig &f) { f.subsystem = QStringLiteral("com.example.ui"); },
+            .restarts = true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
