@@ -18,6 +18,7 @@
 #include "storage/AppSettings.h"
 #include "storage/UserDefaults.h"
 #include "storage/WindowStateStore.h"
+#include "views/window/BaseFilterEditSheet.h"
 #include "views/window/LogArchiveChooser.h"
 #include "views/window/SettingsView.h"
 
@@ -193,7 +194,12 @@ QuillmereApplication::QuillmereApplication(Setup setup, QObject *parent)
     ApplicationCommandHandlers application;
     application.about = p.dialogs.about;
     application.settings = [this] { parts->settingsWindow.show(); };
-    application.quit = [this] { parts->delegate->quitController().requestTerminate(); };
+    application.quit = [this] {
+        // Base filter sheets go first, their valid edits applied, so that nothing is applied
+        // to a window after it was saved for quit.
+        BaseFilterEditSheet::dismissAllForQuit();
+        parts->delegate->quitController().requestTerminate();
+    };
     p.menus = std::make_unique<ShellMenus>(
         file, application, UpdateCommands::makeCheckForUpdatesAction(*p.updates, nullptr));
 

@@ -12,6 +12,7 @@
 #include "views/style/PlainText.h"
 #include "views/style/TextStyles.h"
 #include "views/style/ViewColors.h"
+#include "views/window/BaseFilterEditSheet.h"
 #include "views/window/DetailDrawerView.h"
 #include "views/window/LanePillsStrip.h"
 #include "views/window/LanesGridViewLayout.h"
@@ -379,21 +380,6 @@ QWidget *LanesGridView::buildFooterAdvice()
     return advice;
 }
 
-QWidget *LanesGridView::presentBaseFilterSheet()
-{
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("baseFilterSheet"));
-    auto *layout = new QVBoxLayout(panel);
-    layout->addWidget(PlainText::makeLabel(QStringLiteral("Base Filter"), panel));
-    auto *done = new QPushButton(QStringLiteral("Done"), panel);
-    layout->addWidget(done);
-    connect(done, &QPushButton::clicked, this, [this, panel] {
-        if (SheetHost *host = sheetHost())
-            host->dismiss(panel, SheetDismissal::byUser);
-    });
-    return panel;
-}
-
 // --- the frame around the slots ---
 
 QWidget *LanesGridView::buildTopBarSection()
@@ -617,13 +603,18 @@ void LanesGridView::onOpenBaseFilterSheet()
     SheetHost *host = sheetHost();
     if (!host)
         return;
-    QWidget *panel = presentBaseFilterSheet();
+    WindowViewModel *session = &model;
+    QWidget *panel = BaseFilterEditSheet::present(
+        *host, model.document().baseFieldConfig,
+        [session](const FieldConfig &filter, bool allowUnfiltered) {
+            return session->applyBaseFilter(filter, allowUnfiltered);
+        },
+        settings);
     baseFilterSheet = panel;
     connect(host, &SheetHost::dismissed, this, [this, panel](QWidget *gone) {
         if (gone == panel)
             baseFilterSheetClosed();
     });
-    host->present(panel);
 }
 
 void LanesGridView::baseFilterSheetClosed()

@@ -81,7 +81,6 @@ private:
 
     QWidget *buildTopBarSection();
     QWidget *buildFooter();
-    QWidget *presentBaseFilterSheet();
     void onOpenBaseFilterSheet();
     void baseFilterSheetClosed();
 
