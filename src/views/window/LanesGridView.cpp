@@ -6,7 +6,10 @@
 #include "storage/AppSettings.h"
 #include "views/grid/HorizontalLaneGridScrollView.h"
 #include "views/grid/LaneCanvasAffordance.h"
+#include "views/grid/LaneColumnView.h"
+#include "views/grid/LaneGridColumnRoot.h"
 #include "views/grid/LaneGridSessionBinding.h"
+#include "views/grid/LaneLogListView.h"
 #include "views/style/CoalescedRefresh.h"
 #include "views/style/Icons.h"
 #include "views/style/PlainText.h"
@@ -324,13 +327,37 @@ QWidget *LanesGridView::buildPills()
     return strip;
 }
 
+// A lane's live column in the grid: the values that change without a rebuild reach it through
+// setters, and its list's position is read and put back when it comes into view again.
+LaneGridLiveColumn LanesGridView::makeLaneColumn(const QUuid &laneID, QWidget *parent)
+{
+    auto *column = new LaneColumnView(model, coordinator, settings, laneID, parent);
+    LaneGridLiveColumn live;
+    live.widget = column;
+    live.setLogBottomInset = [column](double inset) { column->setLogBottomInset(inset); };
+    live.setDetailDrawerOpen = [column](bool open) { column->setDetailDrawerOpen(open); };
+    live.listScrollOffset = [column]() -> std::optional<double> {
+        if (LaneLogListView *list = column->logList()) {
+            if (const auto geometry = list->scrollGeometry())
+                return geometry->contentOffsetY;
+        }
+        return std::nullopt;
+    };
+    live.restoreListScroll = [column](const LaneListScrollRestore &restore) {
+        // A followed or tail-pinned list goes to its tail by itself; a new list starts at top.
+        if (restore.kind != LaneListScrollRestore::Kind::offset)
+            return;
+        if (LaneLogListView *list = column->logList())
+            list->scrollToOffsetByUser(restore.offset);
+    };
+    return live;
+}
+
 QWidget *LanesGridView::buildGrid()
 {
     auto *grid = new HorizontalLaneGridScrollView(
         model,
-        [this](const QUuid &laneID, QWidget *parent) {
-            return makeInterimLaneColumn(model, laneID, parent);
-        },
+        [this](const QUuid &laneID, QWidget *parent) { return makeLaneColumn(laneID, parent); },
         this);
     grid->setObjectName(QStringLiteral("laneGrid"));
     auto *binding = new LaneGridSessionBinding(model, *grid);

@@ -13,6 +13,7 @@ class AppSettings;
 class QLabel;
 class QToolButton;
 class SheetHost;
+struct LaneGridLiveColumn;
 
 // A log window's whole content: from top to bottom the top bar section (the top row and the
 // lane pills strip, then a divider), the lane grid with the add-lane tile right of the last
@@ -75,6 +76,7 @@ private:
     QWidget *buildTopBar();
     QWidget *buildPills();
     QWidget *buildGrid();
+    LaneGridLiveColumn makeLaneColumn(const QUuid &laneID, QWidget *parent);
     QWidget *buildDrawer();
     QWidget *buildFooterAdvice();
     QWidget *buildAddLaneTile();

@@ -219,6 +219,8 @@ TEST(WindowViewSheets, TheBlurredStillUnderThePickerIsTakenAtMostFourTimesASecon
     v.coordinator->openLogSource(id);
     v.settle();
     ASSERT_TRUE(view.isSourcePickerShown());
+    // The lane columns' first scrolls to their tails end their own short tasks.
+    v.scheduler.advance(1s);
     const int atOpening = view.pickerSnapshotCount();
     EXPECT_EQ(atOpening, 1);
     // Nothing changes: nothing is taken, nothing waits.
