@@ -7,8 +7,8 @@ bool sameFilterValues(const FieldConfig &a, const FieldConfig &b)
     FieldConfig left = a;
     FieldConfig right = b;
     left.logLevelsCompact = right.logLevelsCompact;
-    left.messageTypes.clear();
-    right.messageTypes.clear();
+    // The levels are compared below; sharing one list here keeps them out of this comparison.
+    left.messageTypes = right.messageTypes;
     if (left != right)
         return false;
     const QSet<LogLevel> leftLevels(a.messageTypes.cbegin(), a.messageTypes.cend());
