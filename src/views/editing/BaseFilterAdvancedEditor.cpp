@@ -21,7 +21,7 @@ namespace {
 QString linkedHelpHtml(const QString &before, const QString &linkText, const QString &after,
     const QString &href, const QColor &color)
 {
-    const QString colorName = color.name(QColor::HexRgb);
+    const QString colorName = color.name(QColor::HexArgb);
     return QStringLiteral("<span style=\"color:%1\">%2<a href=\"%3\" style=\"color:%1; "
                           "text-decoration:underline\">%4</a>%5</span>")
         .arg(colorName, before.toHtmlEscaped(), href.toHtmlEscaped(), linkText.toHtmlEscaped(),
