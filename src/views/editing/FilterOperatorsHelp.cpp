@@ -1,4 +1,4 @@
-#include "views/editing/FilterSpecialOperatorsList.h"
+#include "views/editing/FilterOperatorsHelp.h"
 
 #include "views/style/ViewColors.h"
 

@@ -5,7 +5,7 @@
 #include "views/editing/BaseFilterAdvancedEditor.h"
 #include "views/editing/FilterDiagnosticRow.h"
 #include "views/editing/FilterFocusGroup.h"
-#include "views/editing/FilterSpecialOperatorsList.h"
+#include "views/editing/FilterOperatorsHelp.h"
 #include "views/editing/LaneFilterFieldsSection.h"
 #include "views/editing/PlainPredicateTextEditor.h"
 #include "views/style/Icons.h"
