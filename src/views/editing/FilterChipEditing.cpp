@@ -58,19 +58,50 @@ FilterChipEditing::Replacement FilterChipEditing::minimalReplacement(
         to.mid(prefix, to.size() - prefix - suffix).toString()};
 }
 
-QList<qsizetype> FilterChipEditing::spacedCharacters(const QList<FilterTextRange> &chips)
+QList<FilterChipEditing::SpacingRun> FilterChipEditing::spacingRuns(
+    QStringView text, const QList<FilterTextRange> &chips)
 {
-    QList<qsizetype> positions;
-    positions.reserve(chips.size() * 2);
+    QList<qsizetype> widened;
+    widened.reserve(chips.size() * 2);
     for (const FilterTextRange &chip : chips) {
         if (chip.location > 0)
-            positions.append(chip.location - 1);
+            widened.append(chip.location - 1);
         if (chip.length > 0)
-            positions.append(chip.location + chip.length - 1);
+            widened.append(chip.location + chip.length - 1);
     }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    return positions;
+    std::sort(widened.begin(), widened.end());
+    widened.erase(std::unique(widened.begin(), widened.end()), widened.end());
+    widened.erase(std::remove_if(widened.begin(), widened.end(),
+                      [&](qsizetype at) { return at < 0 || at >= text.size(); }),
+        widened.end());
+
+    const auto isWidened
+        = [&](qsizetype at) { return std::binary_search(widened.cbegin(), widened.cend(), at); };
+    // Characters that look the same shaped or not, alone or beside a space.
+    const auto isAscii = [&](qsizetype at) {
+        const char16_t c = text[at].unicode();
+        return c >= u' ' && c < 0x7f;
+    };
+    QList<SpacingRun> runs;
+    for (qsizetype i = 0; i < widened.size();) {
+        qsizetype end = i + 1;
+        while (end < widened.size() && widened[end] == widened[end - 1] + 1)
+            ++end;
+        const qsizetype at = widened[i];
+        const qsizetype length = end - i;
+        i = end;
+        if (length > 1) {
+            runs.append({at, length, ChipSpacing::everyCharacter});
+        } else if (text[at] == u' ' && at + 2 < text.size() && text[at + 1] != u' '
+            && isAscii(at + 1) && isWidened(at + 2)) {
+            runs.append({at, 2, ChipSpacing::spaceThenCharacter});
+        } else if (isAscii(at)) {
+            runs.append({at, 1, ChipSpacing::oneCharacter});
+        } else {
+            runs.append({at, 1, ChipSpacing::everyCharacter});
+        }
+    }
+    return runs;
 }
 
 bool FilterChipEditing::hintVisible(QStringView hint, QStringView text, bool editing, bool hovering)

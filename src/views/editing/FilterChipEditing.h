@@ -38,9 +38,31 @@ struct Replacement {
 };
 Replacement minimalReplacement(QStringView from, QStringView to);
 
-// The characters that carry the chip spacing: the one before each chip and each chip's last,
-// sorted, without repeats.
-QList<qsizetype> spacedCharacters(const QList<FilterTextRange> &chips);
+// How a run of characters carries the chip spacing. The layout shapes each run of its own, and
+// every run costs it alike, so a long field wants few of them.
+enum class ChipSpacing {
+    // Each character of the run widened, shaped together as before.
+    everyCharacter,
+    // One ASCII character widened: alone, it needs no shaping.
+    oneCharacter,
+    // A space widened and the one ASCII character after it (a chip's first) as it is: laid out
+    // without shaping or kerning, the two look as they would apart.
+    spaceThenCharacter,
+};
+
+struct SpacingRun {
+    qsizetype location = 0;
+    qsizetype length = 0;
+    ChipSpacing spacing = ChipSpacing::everyCharacter;
+
+    bool operator==(const SpacingRun &) const = default;
+};
+
+// The runs that carry the chip spacing, sorted and apart. The widened characters are the one
+// before each chip and each chip's last; neighbours among them make one run of every character,
+// and a lone widened space followed by a lone character before the next widened one takes that
+// character in.
+QList<SpacingRun> spacingRuns(QStringView text, const QList<FilterTextRange> &chips);
 
 // The hint shows in a field whose text is blank while it is being edited or hovered.
 bool hintVisible(QStringView hint, QStringView text, bool editing, bool hovering);

@@ -21,6 +21,11 @@
 // The chips' spacing is letter spacing on single characters, set as layout-only formats: they
 // widen the advance after the character without entering the document or its undo stack.
 // Chips are found again for every change of the text, which is one paragraph.
+//
+// The paragraph is laid out again on every keystroke, and the layout's cost grows with the
+// number of runs the formats cut it into, so the spacing takes as few runs as it can (see
+// `FilterChipEditing::spacingRuns`), the runs that need no shaping skip it, and the shaped
+// glyphs are kept for the caret and painting between edits.
 class FilterChipHighlighter final : public QSyntaxHighlighter {
 public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
@@ -30,14 +35,59 @@ public:
 protected:
     void highlightBlock(const QString &text) override
     {
+        const QTextBlock block = currentBlock();
+        if (QTextLayout *layout = block.layout())
+            layout->setCacheEnabled(true);
         const QList<FilterTextRange> found = FilterParse::atomicTokenRanges(text);
-        if (currentBlock().blockNumber() == 0)
+        if (block.blockNumber() == 0)
             chips = found;
-        QTextCharFormat spaced;
-        spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        spaced.setFontLetterSpacing(FilterChipEditing::chipSpacing);
-        for (qsizetype at : FilterChipEditing::spacedCharacters(found))
-            setFormat(int(at), 1, spaced);
+        const QList<FilterChipEditing::SpacingRun> runs
+            = FilterChipEditing::spacingRuns(text, found);
+        if (runs.isEmpty())
+            return;
+        const QFont font = document()->defaultFont();
+        const QFont::StyleStrategy unshaped
+            = QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping);
+        QTextCharFormat letters;
+        letters.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        letters.setFontLetterSpacing(FilterChipEditing::chipSpacing);
+        QTextCharFormat oneCharacter = letters;
+        oneCharacter.setFontStyleStrategy(unshaped);
+        QTextCharFormat spaceOnly;
+        bool haveSpaceOnly = false;
+        for (const FilterChipEditing::SpacingRun &run : runs) {
+            switch (run.spacing) {
+            case FilterChipEditing::ChipSpacing::everyCharacter:
+                setFormat(int(run.location), int(run.length), letters);
+                break;
+            case FilterChipEditing::ChipSpacing::oneCharacter:
+                setFormat(int(run.location), int(run.length), oneCharacter);
+                break;
+            case FilterChipEditing::ChipSpacing::spaceThenCharacter:
+                if (!haveSpaceOnly) {
+                    spaceOnly.setFontWordSpacing(letterSpacingAdvance(font));
+                    spaceOnly.setFontKerning(false);
+                    spaceOnly.setFontStyleStrategy(unshaped);
+                    haveSpaceOnly = true;
+                }
+                setFormat(int(run.location), int(run.length), spaceOnly);
+                break;
+            }
+        }
+    }
+
+private:
+    // What the chip spacing adds to an advance as letter spacing: the layout scales a letter
+    // spacing with the resolution of its paint device but takes a word spacing as it is, so the
+    // word spacing that stands in for it is measured on that device.
+    qreal letterSpacingAdvance(const QFont &font) const
+    {
+        const QPaintDevice *device = document()->documentLayout()->paintDevice();
+        QFont spaced = font;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, FilterChipEditing::chipSpacing);
+        const QString space = QStringLiteral(" ");
+        return QFontMetricsF(spaced, device).horizontalAdvance(space)
+            - QFontMetricsF(font, device).horizontalAdvance(space);
     }
 };
 

@@ -243,6 +243,73 @@ TEST(FilterChipField, ChipSpacingWidensTheAdvancesAroundAChip)
         EXPECT_EQ(it.fragment().charFormat().fontLetterSpacing(), 0);
 }
 
+// However the spacing is cut into runs, each widened character gains it and no other does.
+TEST(FilterChipField, EveryKindOfSpacingRunWidensOnlyItsCharacters)
+{
+    Fixture f;
+    FilterChipInsetField &field = *f.field;
+    const QFontMetricsF metrics(field.document()->defaultFont());
+    for (const QString &text : {QStringLiteral("a or b"), QStringLiteral("a and b"),
+             QStringLiteral("\"a\\\"b\""), QStringLiteral("a or or b")}) {
+        SCOPED_TRACE(text.toStdString());
+        field.setValue(text);
+        (void)field.document()->size();
+        const QTextLine line = field.document()->firstBlock().layout()->lineAt(0);
+        QList<qsizetype> widened;
+        for (const FilterTextRange &chip : field.chipRanges()) {
+            widened.append(chip.location - 1);
+            widened.append(chip.location + chip.length - 1);
+        }
+        for (int at = 0; at < text.size(); ++at) {
+            const qreal advance = line.cursorToX(at + 1) - line.cursorToX(at);
+            const qreal extra = widened.contains(at) ? FilterChipEditing::chipSpacing : 0;
+            EXPECT_NEAR(advance, metrics.horizontalAdvance(text[at]) + extra, 0.5) << at;
+        }
+    }
+}
+
+using Runs = QList<FilterChipEditing::SpacingRun>;
+constexpr auto every = FilterChipEditing::ChipSpacing::everyCharacter;
+constexpr auto one = FilterChipEditing::ChipSpacing::oneCharacter;
+constexpr auto spaceThen = FilterChipEditing::ChipSpacing::spaceThenCharacter;
+
+struct SpacingCase {
+    const char *name;
+    QString text;
+    Ranges chips;
+    Runs runs;
+};
+
+std::ostream &operator<<(std::ostream &out, const SpacingCase &c)
+{
+    return out << c.name;
+}
+
+class Spacing : public testing::TestWithParam<SpacingCase> { };
+
+TEST_P(Spacing, TakesFewRunsForTheWidenedCharacters)
+{
+    const SpacingCase &c = GetParam();
+    EXPECT_EQ(FilterChipEditing::spacingRuns(c.text, c.chips), c.runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(FilterChipField, Spacing,
+    testing::Values(SpacingCase{"NoChips", "a b", {}, {}},
+        SpacingCase{"TwoLetterChipTakesItsFirstInWithTheSpace", "a or b", {{2, 2}},
+            {{1, 2, spaceThen}, {3, 1, one}}},
+        SpacingCase{"LongerChipKeepsItsLettersShapedTogether", "a and b", {{2, 3}},
+            {{1, 1, one}, {4, 1, one}}},
+        SpacingCase{"NeighboursMakeOneRun", "\"a\\\"b\"", {{2, 1}}, {{1, 2, every}}},
+        SpacingCase{"ChipsSideBySide", "a or or b", {{2, 2}, {5, 2}},
+            {{1, 2, spaceThen}, {3, 2, every}, {6, 1, one}}},
+        SpacingCase{"ChipAtTheStart", "or b", {{0, 2}}, {{1, 1, one}}},
+        SpacingCase{"ATabIsShaped", "a\tor b", {{2, 2}}, {{1, 1, every}, {3, 1, one}}},
+        SpacingCase{"OtherThanAsciiIsShaped", QString::fromUtf16(u"\u00fcor"), {{1, 2}},
+            {{0, 1, every}, {2, 1, one}}},
+        SpacingCase{"ASpaceIsNotTakenIn", "a  b", {{2, 2}}, {{1, 1, one}, {3, 1, one}}},
+        SpacingCase{"PastTheEndLeftOut", "ab", {{1, 5}}, {{0, 1, one}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(FilterChipField, ASingleLineFieldScrollsInsteadOfWrapping)
 {
     Fixture f;
