@@ -279,6 +279,16 @@ LogRowGeometry layOutRow(const LogCellRow &row, TimestampFormat format, double w
     return geometry;
 }
 
+// Rows are drawn without OpenType shaping where the script does not need it (Latin, Greek,
+// Cyrillic and the like): the text engine then maps characters to glyphs directly, several
+// times faster, and the drawn advances are the ones the wrapping tables hold. Scripts that need
+// shaping are still shaped.
+QFont unshapedWherePossible(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 void fillAdvances(Advances &advances, const QFontMetricsF &metrics)
 {
     for (char16_t c = 0x20; c < LogRowStyle::simpleLimit; ++c)
@@ -294,10 +304,10 @@ LogRowStyle::LogRowStyle(const LogRowStyleSettings &settings, quint64 generation
           settings.preset, LogTextStyle::Caption2, logTextSizeScale(settings.textSize)))
     , timestampAppearance(LogCellTypographyAppearanceModifier::forStyle(
           settings.preset, LogTextStyle::Caption, logTextSizeScale(settings.textSize)))
-    , messageFont(messageAppearance.applied(
-          LogCellTypography::metaFont(settings.preset, logTextSizeScale(settings.textSize))))
-    , timestampFont(timestampAppearance.applied(
-          LogCellTypography::bodyFont(settings.preset, logTextSizeScale(settings.textSize))))
+    , messageFont(unshapedWherePossible(messageAppearance.applied(
+          LogCellTypography::metaFont(settings.preset, logTextSizeScale(settings.textSize)))))
+    , timestampFont(unshapedWherePossible(timestampAppearance.applied(
+          LogCellTypography::bodyFont(settings.preset, logTextSizeScale(settings.textSize)))))
     , messageMetrics(messageFont)
     , timestampMetrics(timestampFont)
     , primary(ViewColors::color(NamedColor::primary))
