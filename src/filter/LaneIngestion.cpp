@@ -1,9 +1,8 @@
 #include "filter/LaneIngestion.h"
 
+#include "base/ReleaseElsewhere.h"
 #include "filter/PredicateText.h"
 #include "filter/RawPredicateValidator.h"
-
-#include <QThreadPool>
 
 #include <algorithm>
 #include <vector>
@@ -105,23 +104,6 @@ void trimFront(LogEventBuffer &buffer, qint64 limit, Released *released = nullpt
     buffer.remove(0, cut);
 }
 
-// A streaming window drops about as many entries per batch as it takes in, and freeing an
-// entry's texts costs about as much as matching it against every lane. The pointers cut from
-// the buffers are therefore let go on a worker thread; an entry is freed wherever its last
-// pointer goes, and entries are immutable, so nothing else changes.
-void releaseElsewhere(Released &&released)
-{
-    if (released.empty())
-        return;
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setObjectName(QStringLiteral("entry release"));
-        return p;
-    }();
-    pool->start([dropped = std::move(released)]() mutable { dropped.clear(); });
-}
-
 // Reused from batch to batch so that steady streaming allocates nothing here.
 struct IngestScratch {
     LogEventPredicateRecord record;
@@ -199,7 +181,8 @@ void LaneIngestionState::ingest(LaneIngestionState &state, const LogEventBuffer 
         state.sessionBuffer.append(batch);
         trimFront(state.sessionBuffer, sessionKeep, &released);
     }
-    releaseElsewhere(std::move(released));
+    // The cut entries are freed on the release thread.
+    ReleaseElsewhere::release(std::move(released));
 }
 
 LogEventBuffer matchingEvents(

@@ -1,5 +1,6 @@
 #include "session/WindowViewModel.h"
 
+#include "base/ReleaseElsewhere.h"
 #include "filter/PredicateCompiler.h"
 #include "filter/PredicateText.h"
 #include "sources/ChildProcess.h"
@@ -988,6 +989,16 @@ WindowViewModel::RowsDelta WindowViewModel::advanceDisplayCache(LaneSession &lan
     const auto firstKept
         = std::lower_bound(cache->positions.cbegin(), cache->positions.cend(), cache->base);
     const qsizetype removed = firstKept - cache->positions.cbegin();
+    // The lane's buffer let go of these entries already: the cache may hold their last
+    // pointers, so they and their rows are freed on the release thread.
+    if (removed > 0) {
+        ReleaseElsewhere::release(
+            std::vector<LogEventPtr>(std::make_move_iterator(cache->events.begin()),
+                std::make_move_iterator(cache->events.begin() + removed)));
+        ReleaseElsewhere::release(
+            std::vector<LogCellRow>(std::make_move_iterator(cache->rows.begin()),
+                std::make_move_iterator(cache->rows.begin() + removed)));
+    }
     cache->events.remove(0, removed);
     cache->rows.remove(0, removed);
     cache->positions.remove(0, removed);

@@ -1,5 +1,7 @@
 #include "views/grid/RowStore.h"
 
+#include "base/ReleaseElsewhere.h"
+
 #include <QHash>
 
 qsizetype RowStore::indexOf(const QString &id) const
@@ -52,10 +54,15 @@ RowDiff RowStore::update(
 void RowStore::apply(
     const QList<LogCellRow> &current, const RowDiff &diff, const Estimate &estimate)
 {
+    // A followed live lane drops as many rows as it takes in; they are freed elsewhere.
     const qsizetype front = std::min(diff.removedFromFront, size());
+    ReleaseElsewhere::release(std::vector<Row>(
+        std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.begin() + front)));
     rows.erase(rows.begin(), rows.begin() + front);
     index.dropFront(front);
     const qsizetype back = std::min(diff.removedFromBack, size());
+    ReleaseElsewhere::release(std::vector<Row>(
+        std::make_move_iterator(rows.end() - back), std::make_move_iterator(rows.end())));
     rows.erase(rows.end() - back, rows.end());
     index.dropBack(back);
     for (qsizetype i = diff.prepended - 1; i >= 0; --i) {
