@@ -705,12 +705,20 @@ void WindowViewModel::startStreaming()
 
     consumeStream = std::move(stream);
     if (consumeStream) {
+        // Lines that a stop or a newer start overtook are dropped.
         connect(consumeStream.get(), &LogLineStream::linesReceived, this,
             [this, generation](const LogLines &lines) {
-                // Lines that a stop or a newer start overtook are dropped.
                 if (generation == streamGen)
                     consumeLines(lines);
             });
+        connect(consumeStream.get(), &LogLineStream::entriesReceived, this,
+            [this, generation](const LogEntries &entries) {
+                if (generation != streamGen)
+                    return;
+                for (const LogEventPtr &entry : entries)
+                    enqueue(entry);
+            });
+        consumeStream->parseIntoEntries();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <atomic>
 #include <mutex>
 
 // State shared by both ends. `receiver` is cleared by the stream's destructor under the lock, so
@@ -9,6 +10,11 @@
 struct LogLineChannel {
     std::mutex mutex;
     LogLines queue;
+    // Set once by the consumer; the producer reads it without the lock so that it parses
+    // outside it.
+    std::atomic<bool> parse = false;
+    // Entries come after every line queued: lines are queued only before `parse` is seen set.
+    LogEntries entries;
     LogLineStream *receiver = nullptr;
     bool finished = false;
     bool deliveryPosted = false;
@@ -39,14 +45,21 @@ LogLineStream::~LogLineStream()
     cancel();
 }
 
+void LogLineStream::parseIntoEntries()
+{
+    channel->parse = true;
+}
+
 void LogLineStream::deliver()
 {
     LogLines batch;
+    LogEntries entries;
     bool finishNow = false;
     {
         std::lock_guard guard(channel->mutex);
         channel->deliveryPosted = false;
         batch.swap(channel->queue);
+        entries.swap(channel->entries);
         finishNow = channel->finished;
     }
     if (ended)
@@ -54,6 +67,10 @@ void LogLineStream::deliver()
     QPointer<LogLineStream> alive(this);
     if (!batch.isEmpty())
         emit linesReceived(batch);
+    if (!alive || ended)
+        return;
+    if (!entries.isEmpty())
+        emit entriesReceived(entries);
     if (!alive || !finishNow || ended)
         return;
     end();
@@ -68,6 +85,7 @@ void LogLineStream::end()
         std::lock_guard guard(channel->mutex);
         channel->finished = true;
         channel->queue.clear();
+        channel->entries.clear();
         callback = std::move(channel->onTermination);
         channel->onTermination = nullptr;
     }
@@ -93,6 +111,25 @@ void LogLineSink::yield(LogLines lines)
 {
     if (lines.isEmpty())
         return;
+    if (channel->parse) {
+        LogEntries entries;
+        entries.reserve(lines.size());
+        for (const QByteArray &line : std::as_const(lines)) {
+            if (auto entry = LogEvent::fromNdjsonLine(QByteArrayView(line)))
+                entries.append(std::make_shared<const LogEvent>(std::move(*entry)));
+        }
+        if (entries.isEmpty())
+            return;
+        std::lock_guard guard(channel->mutex);
+        if (channel->finished || !channel->receiver)
+            return;
+        if (channel->entries.isEmpty())
+            channel->entries = std::move(entries);
+        else
+            channel->entries.append(std::move(entries));
+        channel->postDelivery();
+        return;
+    }
     std::lock_guard guard(channel->mutex);
     if (channel->finished || !channel->receiver)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LogEvent.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -8,6 +10,8 @@
 
 // Lines of a child's standard output: UTF-8 text without the line feed, always valid UTF-8.
 using LogLines = QList<QByteArray>;
+// Lines read as log entries.
+using LogEntries = QList<LogEventPtr>;
 
 struct LogLineChannel;
 
@@ -29,8 +33,15 @@ public:
     // True once `finished` has been emitted or the stream was cancelled.
     bool hasEnded() const { return ended; }
 
+    // From now on the producer reads each line as a log entry on its own thread, and what it
+    // yields arrives through `entriesReceived` instead of `linesReceived`: parsing a firehose is
+    // then not the consumer's work. Lines that are not entries are dropped. Lines yielded
+    // before this call still arrive as lines, before any entry.
+    void parseIntoEntries();
+
 signals:
     void linesReceived(const LogLines &lines);
+    void entriesReceived(const LogEntries &entries);
     void finished();
 
 private:
