@@ -26,11 +26,6 @@
 
 namespace {
 
-class NoSimulators final : public SimulatorListing {
-public:
-    void bootedSimulators(QObject *, std::function<void(const SimulatorListResult &)>) override { }
-};
-
 WindowState documentNumbered(int n, bool openAtQuit, bool saved)
 {
     WindowState document;
@@ -54,7 +49,7 @@ void BM_BootstrapToFirstWindow(benchmark::State &state)
     UserDefaults defaults(settingsDir.filePath(QStringLiteral("defaults.json")));
     AppSettings settings(defaults);
     TimerScheduler scheduler;
-    NoSimulators lister;
+    BenchSupport::NoSimulators lister;
     BenchSupport::NoSessionSettings sessionSettings;
     ProcessEnvironment environment;
     for (auto _ : state) {

@@ -1,24 +1,36 @@
-// A firehose into a window of sixteen lane lists, offscreen, as the user would watch it: the
+// A firehose into a window of sixteen lanes, offscreen, as the user would watch it: the
 // synthetic-load window with every lane at the largest retention (10,000 entries, filled before
 // the measurement), all lanes followed, fed through the window's line stream at a fixed rate by
 // a producer thread as the stream's I/O thread would. One frame is one batch: the flush that
 // ingests it and diffs the lanes' rows, the lists' scroll requests, and the painting that
-// follows, all on the main thread. Reported per rate:
+// follows, all on the main thread.
+//   ViewFirehose               the real window (top bar, pills, lane grid with its columns,
+//                              footer) at 1920 x 1080, the grid showing the lanes that fit
+//   ViewFirehoseAllLanesShown  the sixteen lane lists side by side, 281 px each, all shown
+// Reported per rate:
 //   frame_p50_ms, frame_p99_ms, frame_max_ms   main-thread work per frame (wall time)
 //   paint_max_ms                                the longest painting of the window
 //   busy                                        share of wall time the main thread was on the CPU
-//   parse_share                                 share of wall time spent parsing lines
+//   intake_share                                share of wall time spent taking in the stream's
+//                                               deliveries (entries parsed on its thread)
 //   offered_per_s                               lines written into the stream per second
+//   lists                                       lane lists painted
 #include "BenchSupport.h"
 #include "session/WindowViewModel.h"
+#include "shell/AppCoordinator.h"
+#include "storage/AppSettings.h"
 #include "storage/ProfileScenario.h"
+#include "storage/UserDefaults.h"
+#include "storage/WindowStateStore.h"
 #include "views/grid/LaneLogListView.h"
 #include "views/grid/LogRowStyleSource.h"
+#include "views/window/WindowView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -50,7 +62,7 @@ struct FrameLog {
     bool recording = false;
     std::vector<Frame> frames;
     double paintMax = 0;
-    double parse = 0;
+    double intake = 0;
 
     void add(double ms)
     {
@@ -61,7 +73,7 @@ struct FrameLog {
 
 FrameLog frameLog;
 
-// Times what the main thread does for the window: paints and queued line deliveries here,
+// Times what the main thread does for the window: paints and the stream's deliveries here,
 // scheduler tasks in the scheduler below.
 class TimedApplication final : public QApplication {
 public:
@@ -73,7 +85,7 @@ public:
             return QApplication::notify(receiver, event);
         const QEvent::Type type = event->type();
         const bool paint = type == QEvent::UpdateRequest || type == QEvent::Paint;
-        const bool lines = type == QEvent::MetaCall;
+        const bool deliveries = type == QEvent::MetaCall;
         ++depth;
         const double start = nowMs();
         const bool result = QApplication::notify(receiver, event);
@@ -83,8 +95,8 @@ public:
             if (paint) {
                 frameLog.add(ms);
                 frameLog.paintMax = std::max(frameLog.paintMax, ms);
-            } else if (lines) {
-                frameLog.parse += ms;
+            } else if (deliveries) {
+                frameLog.intake += ms;
             }
         }
         return result;
@@ -126,7 +138,128 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+WindowState firehoseDocument()
+{
+    WindowState document = syntheticLoadWindowState();
+    document.baseFieldConfig = FieldConfig::empty();
+    document.baseUsesGlobalLogStream = true;
+    document.syncBasePredicate();
+    for (LaneModel &lane : document.lanes)
+        lane.retentionHistoryLimit = 10000;
+    return document;
+}
+
+// Every lane full before the measurement starts.
+void warmUp(WindowViewModel &session)
+{
+    for (quint64 n = 0; n < warmUpLines; ++n) {
+        if (auto entry = LogEvent::fromNdjsonLine(BenchSupport::firehoseLine(n)))
+            session.enqueue(std::make_shared<const LogEvent>(std::move(*entry)));
+    }
+    session.flushPendingNow();
+}
+
+void runEventLoop(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Streams into the window shown for `duration` and reports the frames.
+void measure(benchmark::State &state, WindowViewModel &session,
+    const BenchSupport::FirehoseStreamer &streamer, const QList<LaneLogListView *> &lists,
+    std::chrono::milliseconds duration)
+{
+    session.resumeAll(false);
+    // The backlog of the warm-up is taken in before the measurement.
+    runEventLoop(500ms);
+
+    int paintsBefore = 0;
+    for (const LaneLogListView *list : lists)
+        paintsBefore += list->paintCount();
+    frameLog = FrameLog{};
+    frameLog.recording = true;
+    const double cpuStart = BenchSupport::threadCpuSeconds();
+    const quint64 writtenStart = streamer.written();
+    QElapsedTimer wall;
+    wall.start();
+    runEventLoop(duration);
+    const double cpu = BenchSupport::threadCpuSeconds() - cpuStart;
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    frameLog.recording = false;
+    session.stopStreaming();
+    int painted = 0;
+    for (const LaneLogListView *list : lists)
+        painted += list->paintCount() > paintsBefore ? 1 : 0;
+
+    std::vector<double> works;
+    for (const Frame &frame : frameLog.frames)
+        works.push_back(frame.work);
+    state.SetIterationTime(seconds);
+    state.counters["frames"] = double(works.size());
+    state.counters["frame_p50_ms"] = percentile(works, 0.5);
+    state.counters["frame_p99_ms"] = percentile(works, 0.99);
+    state.counters["frame_max_ms"] = percentile(works, 1.0);
+    state.counters["paint_max_ms"] = frameLog.paintMax;
+    state.counters["busy"] = cpu / seconds;
+    state.counters["intake_share"] = frameLog.intake / 1e3 / seconds;
+    state.counters["offered_per_s"] = double(streamer.written() - writtenStart) / seconds;
+    state.counters["lists"] = double(lists.size());
+}
+
 void ViewFirehose(benchmark::State &state)
+{
+    const int rate = int(state.range(0));
+    const auto duration = std::chrono::milliseconds(state.range(1));
+    LogCellTypography::registerBundledFonts();
+    for (auto _ : state) {
+        QTemporaryDir home;
+        UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+        AppSettings settings(defaults);
+        WindowStateStore store(home.filePath(QStringLiteral("windows")));
+        WindowState document = firehoseDocument();
+        document.wasOpenAtQuit = true;
+        (void)store.save(document);
+
+        FrameScheduler scheduler;
+        BenchSupport::NoSimulators lister;
+        BenchSupport::NoSessionSettings sessionSettings;
+        BenchSupport::NoEnvironment environment;
+        WindowViewModel::Services services;
+        services.scheduler = &scheduler;
+        services.settings = &sessionSettings;
+        services.environment = &environment;
+        auto streamer = std::make_shared<BenchSupport::FirehoseStreamer>(rate, warmUpLines);
+        AppCoordinator coordinator(
+            store, lister, [&] { return streamer; }, services,
+            [](const QUuid &, OpenWindows &, AppCoordinator &) {
+                return std::unique_ptr<LogWindowControlling>();
+            },
+            settings, {});
+        coordinator.open().setProfileScenarioSource([] { return std::nullopt; });
+        const QList<QUuid> ids = coordinator.open().claimLaunchWindows();
+        WindowViewModel *session = coordinator.open().viewModelForWindow(ids.value(0));
+        if (!session) {
+            state.SkipWithError("the window was not restored");
+            return;
+        }
+        scheduler.session = session;
+        warmUp(*session);
+
+        QMainWindow window;
+        auto *view = new WindowView(ids.value(0), coordinator, settings);
+        window.setCentralWidget(view);
+        window.resize(1920, 1080);
+        window.show();
+        view->refreshNow();
+        QApplication::processEvents();
+        const QList<LaneLogListView *> lists = view->findChildren<LaneLogListView *>();
+        measure(state, *session, *streamer, lists, duration);
+    }
+}
+
+void ViewFirehoseAllLanesShown(benchmark::State &state)
 {
     const int rate = int(state.range(0));
     const auto duration = std::chrono::milliseconds(state.range(1));
@@ -138,10 +271,7 @@ void ViewFirehose(benchmark::State &state)
         BenchSupport::NoEnvironment environment;
         auto streamer = std::make_shared<BenchSupport::FirehoseStreamer>(rate, warmUpLines);
 
-        WindowState document = syntheticLoadWindowState();
-        document.baseUsesGlobalLogStream = true;
-        for (LaneModel &lane : document.lanes)
-            lane.retentionHistoryLimit = 10000;
+        const WindowState document = firehoseDocument();
         WindowViewModel::Services services;
         services.store = &store;
         services.logStreamer = streamer;
@@ -150,13 +280,7 @@ void ViewFirehose(benchmark::State &state)
         services.environment = &environment;
         WindowViewModel session(document, services);
         scheduler.session = &session;
-
-        // Every lane full before the measurement starts.
-        for (quint64 n = 0; n < warmUpLines; ++n) {
-            if (auto entry = LogEvent::fromNdjsonLine(BenchSupport::firehoseLine(n)))
-                session.enqueue(std::make_shared<const LogEvent>(std::move(*entry)));
-        }
-        session.flushPendingNow();
+        warmUp(session);
 
         LogRowStyleSource styles({[] { return qint64(0); }, [] { return LogTextSize::medium; },
             [] { return true; }, [] { return LogCellTypographyPreset::SystemMonospaced; }});
@@ -164,46 +288,28 @@ void ViewFirehose(benchmark::State &state)
         auto *row = new QHBoxLayout(&window);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(1);
+        QList<LaneLogListView *> lists;
         for (const LaneModel &lane : session.visibleLanes()) {
             auto *list = new LaneLogListView(session, lane.id, styles, &window);
             list->setFixedWidth(int(lane.width));
             row->addWidget(list);
+            lists.append(list);
         }
         window.resize(int(document.lanes.size()) * 281, 900);
         window.show();
         QApplication::processEvents();
-        session.resumeAll(false);
-        QApplication::processEvents();
-
-        frameLog = FrameLog{};
-        frameLog.recording = true;
-        const double cpuStart = BenchSupport::threadCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double cpu = BenchSupport::threadCpuSeconds() - cpuStart;
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        frameLog.recording = false;
-        session.stopStreaming();
-
-        std::vector<double> works;
-        for (const Frame &frame : frameLog.frames)
-            works.push_back(frame.work);
-        state.SetIterationTime(seconds);
-        state.counters["frames"] = double(works.size());
-        state.counters["frame_p50_ms"] = percentile(works, 0.5);
-        state.counters["frame_p99_ms"] = percentile(works, 0.99);
-        state.counters["frame_max_ms"] = percentile(works, 1.0);
-        state.counters["paint_max_ms"] = frameLog.paintMax;
-        state.counters["busy"] = cpu / seconds;
-        state.counters["parse_share"] = frameLog.parse / 1e3 / seconds;
-        state.counters["offered_per_s"] = double(streamer->written()) / seconds;
+        measure(state, session, *streamer, lists, duration);
     }
 }
 
 BENCHMARK(ViewFirehose)
+    ->Args({20000, 5000})
+    ->Args({100000, 5000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(ViewFirehoseAllLanesShown)
     ->Args({20000, 5000})
     ->Args({100000, 5000})
     ->Iterations(1)

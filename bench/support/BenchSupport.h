@@ -5,6 +5,7 @@
 
 #include "session/SessionServices.h"
 #include "sources/LogStreamProviding.h"
+#include "sources/SimulatorListing.h"
 #include "storage/WindowStateStore.h"
 
 #include <QByteArray>
@@ -146,6 +147,11 @@ public:
 class NoEnvironment final : public SessionEnvironment {
 public:
     std::optional<QString> variable(const QString &) const override { return std::nullopt; }
+};
+
+class NoSimulators final : public SimulatorListing {
+public:
+    void bootedSimulators(QObject *, std::function<void(const SimulatorListResult &)>) override { }
 };
 
 } // namespace BenchSupport
