@@ -10,12 +10,12 @@
 // implicitly shared strings).
 namespace ReleaseElsewhere {
 
-// Runs `destroy` on the release thread, in the order given.
+// Runs `destroy` on the release thread, in the order given; what the main thread hands over
+// during one turn of its event loop goes over together once the loop gets to it.
 void post(std::function<void()> destroy);
 
 // Destroys `values` on the release thread; an empty container is dropped here.
-template <typename Container>
-void release(Container &&values)
+template <typename Container> void release(Container &&values)
 {
     if (values.empty())
         return;

@@ -51,8 +51,8 @@ TEST(LogLineStreamEntries, TheProducerParsesLinesYieldedAfterTheSwitchAndEarlier
     });
     producer.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.finished; }, 5000));
-    EXPECT_EQ(received.items,
-        QStringList({"line {", "line {", "entry m1", "entry m2", "entry m3"}));
+    EXPECT_EQ(
+        received.items, QStringList({"line {", "line {", "entry m1", "entry m2", "entry m3"}));
 }
 
 TEST(LogLineStreamEntries, NothingArrivesAfterTheConsumerCancelled)

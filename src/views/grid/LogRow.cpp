@@ -392,7 +392,8 @@ void LogRow::paint(QPainter &painter, QPointF origin, const LogCellRow &row,
     }
 
     if (geometry.source) {
-        painter.setFont(style.messageFont);
+        if (row.eventMessage.isEmpty())
+            painter.setFont(style.messageFont);
         painter.setPen(style.tertiary);
         painter.drawText(QPointF(geometry.source->left(),
                              geometry.source->top() + style.messageMetrics.ascent()),

@@ -19,13 +19,6 @@ constexpr std::array iconTable{
 #undef QUILLMERE_ICON
 };
 
-QString cacheKey(QAnyStringView name, QSize pixels, qreal ratio, const QColor &color)
-{
-    return name.toString() + u'|' + QString::number(pixels.width()) + u'x'
-        + QString::number(pixels.height()) + u'@' + QString::number(ratio) + u'|'
-        + QString::number(color.rgba(), 16);
-}
-
 } // namespace
 
 std::span<const IconEntry> Icons::table()
@@ -79,7 +72,7 @@ QPixmap IconCache::pixmap(
         int(std::ceil(logicalSize.height() * ratio - 1e-6)));
     if (pixels.isEmpty())
         return {};
-    const QString key = cacheKey(name, pixels, ratio, color);
+    const Key key{name.toString(), pixels, ratio, color.rgba()};
     if (const QPixmap *cached = pixmaps.object(key))
         return *cached;
 

@@ -51,7 +51,21 @@ private:
     QSvgRenderer *renderer(const QString &name);
 
     QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    QCache<QString, QPixmap> pixmaps{512};
+    // One rendering of one icon; compared without building a text, since rows look their level
+    // glyph up for every row they paint.
+    struct Key {
+        QString name;
+        QSize pixels;
+        qreal ratio = 1;
+        QRgb rgba = 0;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(
+                seed, key.name, key.pixels.width(), key.pixels.height(), key.ratio, key.rgba);
+        }
+    };
+    QCache<Key, QPixmap> pixmaps{512};
     QSet<QString> reported;
     int renders = 0;
 };
