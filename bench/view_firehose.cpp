@@ -9,6 +9,7 @@
 //   ViewFirehoseAllLanesShown  the sixteen lane lists side by side, 281 px each, all shown
 // Reported per rate:
 //   frame_p50_ms, frame_p99_ms, frame_max_ms   main-thread work per frame (wall time)
+//   frame_cpu_p50_ms, …_p99_ms, …_max_ms        the same in the main thread's CPU time
 //   paint_max_ms                                the longest painting of the window
 //   busy                                        share of wall time the main thread was on the CPU
 //   intake_share                                share of wall time spent taking in the stream's
@@ -53,9 +54,16 @@ double nowMs()
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The work of one batch.
+double cpuMs()
+{
+    return BenchSupport::threadCpuSeconds() * 1e3;
+}
+
+// The work of one batch, in wall time and in the main thread's CPU time: on a shared machine
+// the wall time also holds the time the thread waited for a CPU.
 struct Frame {
     double work = 0;
+    double cpu = 0;
 };
 
 struct FrameLog {
@@ -64,10 +72,12 @@ struct FrameLog {
     double paintMax = 0;
     double intake = 0;
 
-    void add(double ms)
+    void add(double ms, double cpu)
     {
-        if (recording && !frames.empty())
+        if (recording && !frames.empty()) {
             frames.back().work += ms;
+            frames.back().cpu += cpu;
+        }
     }
 };
 
@@ -88,12 +98,14 @@ public:
         const bool deliveries = type == QEvent::MetaCall;
         ++depth;
         const double start = nowMs();
+        const double cpuStart = cpuMs();
         const bool result = QApplication::notify(receiver, event);
         const double ms = nowMs() - start;
+        const double cpu = cpuMs() - cpuStart;
         --depth;
         if (frameLog.recording) {
             if (paint) {
-                frameLog.add(ms);
+                frameLog.add(ms, cpu);
                 frameLog.paintMax = std::max(frameLog.paintMax, ms);
             } else if (deliveries) {
                 frameLog.intake += ms;
@@ -115,8 +127,9 @@ public:
             if (frameLog.recording && context == session)
                 frameLog.frames.push_back({});
             const double start = nowMs();
+            const double cpuStart = cpuMs();
             task();
-            frameLog.add(nowMs() - start);
+            frameLog.add(nowMs() - start, cpuMs() - cpuStart);
         });
     }
     void cancel(TaskID id) override { timers.cancel(id); }
@@ -194,13 +207,19 @@ void measure(benchmark::State &state, WindowViewModel &session,
         painted += list->paintCount() > paintsBefore ? 1 : 0;
 
     std::vector<double> works;
-    for (const Frame &frame : frameLog.frames)
+    std::vector<double> cpus;
+    for (const Frame &frame : frameLog.frames) {
         works.push_back(frame.work);
+        cpus.push_back(frame.cpu);
+    }
     state.SetIterationTime(seconds);
     state.counters["frames"] = double(works.size());
     state.counters["frame_p50_ms"] = percentile(works, 0.5);
     state.counters["frame_p99_ms"] = percentile(works, 0.99);
     state.counters["frame_max_ms"] = percentile(works, 1.0);
+    state.counters["frame_cpu_p50_ms"] = percentile(cpus, 0.5);
+    state.counters["frame_cpu_p99_ms"] = percentile(cpus, 0.99);
+    state.counters["frame_cpu_max_ms"] = percentile(cpus, 1.0);
     state.counters["paint_max_ms"] = frameLog.paintMax;
     state.counters["busy"] = cpu / seconds;
     state.counters["intake_share"] = frameLog.intake / 1e3 / seconds;
