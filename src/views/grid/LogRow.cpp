@@ -1,5 +1,6 @@
 #include "views/grid/LogRow.h"
 
+#include "views/style/Icons.h"
 #include "views/style/LogLevelGlyph.h"
 #include "views/style/ViewColors.h"
 
@@ -319,6 +320,27 @@ LogRowStyle::LogRowStyle(const LogRowStyleSettings &settings, quint64 generation
     fillAdvances(timestampAdvances, timestampMetrics);
 }
 
+const QPixmap &LogRowStyle::levelGlyph(QStringView messageType, qreal devicePixelRatio) const
+{
+    if (glyphRatio != devicePixelRatio) {
+        glyphs = {};
+        glyphRatio = devicePixelRatio;
+    }
+    // One slot per glyph that logLevelIcon and logLevelColor tell apart.
+    const std::size_t slot = messageType == u"Error" || messageType == u"Warning" ? 0
+        : messageType == u"Fault"                                                 ? 1
+        : messageType == u"Debug"                                                 ? 2
+        : messageType == u"Info"                                                  ? 3
+                                                                                  : 4;
+    QPixmap &glyph = glyphs[slot];
+    if (glyph.isNull()) {
+        const LogLevelGlyph icon = logLevelIcon(messageType, glyphSize);
+        glyph = IconCache::shared().pixmap(QLatin1StringView(icon.iconName),
+            QSizeF(icon.drawSize, icon.drawSize), devicePixelRatio, logLevelColor(messageType));
+    }
+    return glyph;
+}
+
 LogRowGeometry LogRow::measure(
     const LogCellRow &row, TimestampFormat format, double width, const LogRowStyle &style)
 {
@@ -360,7 +382,8 @@ LogRowMessageLines LogRow::messageLines(
 void LogRow::paint(QPainter &painter, QPointF origin, const LogCellRow &row,
     const LogRowGeometry &geometry, const LogRowStyle &style)
 {
-    painter.save();
+    // Rows are drawn by the hundred per frame: the painter is moved and moved back rather than
+    // saved and restored, and the font and pen a row sets stay set.
     painter.translate(origin);
 
     if (geometry.timestamp) {
@@ -399,7 +422,14 @@ void LogRow::paint(QPainter &painter, QPointF origin, const LogCellRow &row,
                              geometry.source->top() + style.messageMetrics.ascent()),
             geometry.sourceText);
     }
-    paintLogLevelIcon(painter, geometry.glyphFrame, row.messageType, glyphSize);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap &glyph = style.levelGlyph(row.messageType, ratio);
+    if (!glyph.isNull()) {
+        const double side = logLevelIcon(row.messageType, glyphSize).drawSize;
+        QRectF square(0, 0, side, side);
+        square.moveCenter(geometry.glyphFrame.center());
+        painter.drawPixmap(square.topLeft(), glyph);
+    }
     painter.fillRect(geometry.rule, style.rule);
-    painter.restore();
+    painter.translate(-origin);
 }

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,14 @@ public:
     static constexpr char16_t simpleLimit = 0x300;
     std::array<float, simpleLimit> messageAdvances{};
     std::array<float, simpleLimit> timestampAdvances{};
+
+    // The level glyph of `messageType` as drawn at `devicePixelRatio`: the five glyphs are kept
+    // here, so that a row does not look its glyph up in the icon cache.
+    const QPixmap &levelGlyph(QStringView messageType, qreal devicePixelRatio) const;
+
+private:
+    mutable std::array<QPixmap, 5> glyphs;
+    mutable qreal glyphRatio = 0;
 };
 
 using LogRowStylePtr = std::shared_ptr<const LogRowStyle>;
@@ -130,7 +139,8 @@ double height(
 // The message as wrapped into a width (line separators of any kind break lines).
 LogRowMessageLines messageLines(const QString &message, double width, const LogRowStyle &style);
 
-// Draws the row with its top left at `origin`; `geometry` is what measure gave for this row.
+// Draws the row with its top left at `origin`; `geometry` is what measure gave for this row. The
+// painter is left with the row's font and pen.
 void paint(QPainter &painter, QPointF origin, const LogCellRow &row, const LogRowGeometry &geometry,
     const LogRowStyle &style);
 
