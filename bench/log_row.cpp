@@ -3,8 +3,9 @@
 //                             characters, as a list measures the rows coming into view
 //   PaintViewport/<dpr>       one 1,000-pixel-high viewport of rows laid out and painted
 //   RemeasureAfterWidthChange 10,000 rows of a lane measured again after its width changed
-//   CachedRowBytes            heap bytes the list keeps per row (row cell and height), beyond
-//                             the entry's texts it shares with the session
+//   CachedRowBytes            heap bytes the list keeps per row (its entry pointer, height and
+//                             the cell made once the row is shown), beyond the entry's texts it
+//                             shares with the session
 #include "BenchSupport.h"
 #include "views/grid/LogRow.h"
 #include "views/grid/RowStore.h"
@@ -56,6 +57,25 @@ QList<LogCellRow> sampleRows(int count)
     return rows;
 }
 
+// The same rows as the session's entries.
+RowStore::Entries sampleEntries(int count)
+{
+    RowStore::Entries entries;
+    for (const LogCellRow &row : sampleRows(count)) {
+        LogEvent entry;
+        entry.id = row.id;
+        entry.messageType = row.messageType;
+        entry.eventMessage = row.eventMessage;
+        entry.timestamp = LogTimePoint(std::chrono::seconds(1'800'000'000 + entries.size()));
+        LogEventSource source;
+        source.line = entries.size() % 2000 + 1;
+        source.file = QStringLiteral("resolved.c");
+        entry.source = source;
+        entries.append(std::make_shared<const LogEvent>(std::move(entry)));
+    }
+    return entries;
+}
+
 void Measure(benchmark::State &state)
 {
     const auto preset = allLogCellTypographyPresets[std::size_t(state.range(0))];
@@ -99,9 +119,9 @@ void PaintViewport(benchmark::State &state)
 void RemeasureAfterWidthChange(benchmark::State &state)
 {
     const LogRowStylePtr style = styleFor(LogCellTypographyPreset::SystemMonospaced);
-    const QList<LogCellRow> rows = sampleRows(10000);
+    const RowStore::Entries entries = sampleEntries(10000);
     RowStore store;
-    store.update(rows, {.appended = rows.size()}, [](const LogCellRow &) { return 30.0; });
+    store.update(entries, {.appended = entries.size()}, [](const LogEvent &) { return 30.0; });
     double width = 336;
     quint64 layout = 1;
     for (auto _ : state) {
@@ -109,7 +129,7 @@ void RemeasureAfterWidthChange(benchmark::State &state)
         ++layout;
         for (qsizetype i = 0; i < store.size(); ++i) {
             store.setMeasured(
-                i, LogRow::height(store.at(i).cell, TimestampFormat::Time, width, *style), layout);
+                i, LogRow::height(store.cell(i), TimestampFormat::Time, width, *style), layout);
         }
         benchmark::DoNotOptimize(store.heights().total());
     }
@@ -118,15 +138,18 @@ void RemeasureAfterWidthChange(benchmark::State &state)
 
 void CachedRowBytes(benchmark::State &state)
 {
-    const QList<LogCellRow> rows = sampleRows(10000);
+    const RowStore::Entries entries = sampleEntries(10000);
     double bytesPerRow = 0;
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
         {
             RowStore store;
-            store.update(rows, {.appended = rows.size()}, [](const LogCellRow &) { return 30.0; });
+            store.update(
+                entries, {.appended = entries.size()}, [](const LogEvent &) { return 30.0; });
+            for (qsizetype i = 0; i < store.size(); ++i)
+                benchmark::DoNotOptimize(store.cell(i));
             const std::size_t after = mallinfo2().uordblks;
-            bytesPerRow = double(after - before) / double(rows.size());
+            bytesPerRow = double(after - before) / double(entries.size());
             benchmark::DoNotOptimize(store.size());
         }
     }

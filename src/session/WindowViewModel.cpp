@@ -942,7 +942,6 @@ void WindowViewModel::ingestAndApply(const Events &batch)
         LaneChanges what;
     };
     QList<Moved> moved;
-    RowMemo memo(batch);
     for (auto it = lanes.begin(); it != lanes.end(); ++it) {
         if (!it->hasBuffer)
             continue;
@@ -965,8 +964,7 @@ void WindowViewModel::ingestAndApply(const Events &batch)
         }
         const QUuid laneID = it.key();
         // Rows first, so that a view told of the new entries finds its rows current.
-        const RowsDelta delta
-            = advanceDisplayCache(*it, old.count, old.last, trimmed, appended, memo);
+        const RowsDelta delta = advanceDisplayCache(*it, old.count, old.last, trimmed, appended);
         LaneChanges what = LaneChange::Entries;
         if (it->followsLive) {
             it->scrollToLiveToken = it->scrollToLiveToken.value_or(0) + 1;
@@ -982,8 +980,7 @@ void WindowViewModel::ingestAndApply(const Events &batch)
 }
 
 WindowViewModel::RowsDelta WindowViewModel::advanceDisplayCache(LaneSession &lane,
-    qsizetype oldCount, const LogEventPtr &oldLast, qsizetype trimmed, qsizetype appended,
-    RowMemo &memo)
+    qsizetype oldCount, const LogEventPtr &oldLast, qsizetype trimmed, qsizetype appended)
 {
     std::optional<LaneDisplayCache> &cache = lane.display;
     const std::optional<QString> oldLastID
@@ -999,27 +996,26 @@ WindowViewModel::RowsDelta WindowViewModel::advanceDisplayCache(LaneSession &lan
     const qsizetype removed = firstKept - cache->positions.cbegin();
     // The lane's buffer let go of these entries already: the cache may hold their last
     // pointers, so they and their rows are freed on the release thread.
+    const qsizetype removedRows = std::min(removed, cache->rows.size());
     if (removed > 0) {
         ReleaseElsewhere::release(
             std::vector<LogEventPtr>(std::make_move_iterator(cache->events.begin()),
                 std::make_move_iterator(cache->events.begin() + removed)));
         ReleaseElsewhere::release(
             std::vector<LogCellRow>(std::make_move_iterator(cache->rows.begin()),
-                std::make_move_iterator(cache->rows.begin() + removed)));
+                std::make_move_iterator(cache->rows.begin() + removedRows)));
     }
     cache->events.remove(0, removed);
-    cache->rows.remove(0, removed);
+    cache->rows.remove(0, removedRows);
     cache->positions.remove(0, removed);
 
     const MessageSearch search(isArchive() ? QString() : cache->key.searchText);
     const qsizetype before = cache->events.size();
-    qsizetype cursor = 0;
     for (qsizetype i = list.size() - appended; i < list.size(); ++i) {
         const LogEventPtr &event = list.at(i);
         if (!search.matches(*event))
             continue;
         cache->events.append(event);
-        cache->rows.append(memo.row(cursor, event, cache->key.timestampFormat));
         cache->positions.append(cache->base + i);
     }
     cache->key.bufferCount = list.size();
@@ -1027,23 +1023,12 @@ WindowViewModel::RowsDelta WindowViewModel::advanceDisplayCache(LaneSession &lan
     return {.removedFromFront = removed, .appended = cache->events.size() - before};
 }
 
-const LogCellRow &WindowViewModel::RowMemo::row(
-    qsizetype &cursor, const LogEventPtr &event, TimestampFormat format)
+const QList<LogCellRow> &WindowViewModel::LaneDisplayCache::madeRows()
 {
-    while (cursor < batch.size() && batch.at(cursor) != event)
-        ++cursor;
-    if (cursor == batch.size()) {
-        // Not from this batch after all: made for this one use.
-        spare = LogCellRow::make(*event, format);
-        return spare;
-    }
-    QList<std::optional<LogCellRow>> &made = rows.at(std::size_t(format));
-    if (made.isEmpty())
-        made.resize(batch.size());
-    std::optional<LogCellRow> &slot = made[cursor];
-    if (!slot)
-        slot = LogCellRow::make(*event, format);
-    return *slot;
+    rows.reserve(events.size());
+    for (qsizetype i = rows.size(); i < events.size(); ++i)
+        rows.append(LogCellRow::make(*events.at(i), key.timestampFormat));
+    return rows;
 }
 
 QSet<QUuid> WindowViewModel::pausedLaneIDs() const
@@ -1102,14 +1087,12 @@ WindowViewModel::LaneDisplayCache &WindowViewModel::fillCache(const LaneModel &l
     const Events buffer = record ? record->buffer : Events{};
     const MessageSearch search = displaySearch(lane);
     fresh.events.reserve(buffer.size());
-    fresh.rows.reserve(buffer.size());
     fresh.positions.reserve(buffer.size());
     for (qsizetype i = 0; i < buffer.size(); ++i) {
         const LogEventPtr &event = buffer.at(i);
         if (!search.matches(*event))
             continue;
         fresh.events.append(event);
-        fresh.rows.append(LogCellRow::make(*event, lane.timestampFormat));
         fresh.positions.append(i);
     }
     cache = std::move(fresh);
@@ -1123,7 +1106,7 @@ WindowViewModel::Events WindowViewModel::visibleEvents(const LaneModel &lane) co
 
 QList<LogCellRow> WindowViewModel::visibleRows(const LaneModel &lane) const
 {
-    return fillCache(lane).rows;
+    return fillCache(lane).madeRows();
 }
 
 WindowViewModel::Events WindowViewModel::filteredEvents(const LaneModel &lane) const

@@ -319,13 +319,18 @@ private:
     };
     // One lane's visible entries and rows, with the position of each entry in the lane's buffer
     // counted from `base` (the position of the buffer's first entry), so that trimming the front
-    // of the buffer can be followed without filtering again.
+    // of the buffer can be followed without filtering again. Rows are made when they are asked
+    // for: `rows` holds those of the first `rows.size()` entries, and a firehose whose rows
+    // nobody reads makes none.
     struct LaneDisplayCache {
         LaneDisplayCacheKey key;
         Events events;
         QList<LogCellRow> rows;
         QList<qint64> positions;
         qint64 base = 0;
+
+        // Makes the rows not made yet.
+        const QList<LogCellRow> &madeRows();
     };
     struct UndecidedPredicate {
         QString predicate; // the lane's predicate the message belongs to
@@ -428,22 +433,8 @@ private:
     void drainPendingBatch();
     void drainAfterCancel();
     void ingestAndApply(const Events &batch);
-    // Rows made during one drain, per entry of the batch and timestamp format: an entry that
-    // several lanes take gets its row made once. A lane's new entries are a subsequence of the
-    // batch, so each lane finds them by walking the batch once.
-    struct RowMemo {
-        explicit RowMemo(const Events &batch)
-            : batch(batch)
-        {
-        }
-        const LogCellRow &row(qsizetype &cursor, const LogEventPtr &event, TimestampFormat format);
-
-        const Events &batch;
-        std::array<QList<std::optional<LogCellRow>>, 3> rows;
-        LogCellRow spare;
-    };
     RowsDelta advanceDisplayCache(LaneSession &lane, qsizetype oldCount, const LogEventPtr &oldLast,
-        qsizetype trimmed, qsizetype appended, RowMemo &memo);
+        qsizetype trimmed, qsizetype appended);
     void consumeLines(const LogLines &lines);
     void deliverStreamTermination(quint64 generation, const LogStreamResult &result);
     void handleStreamTermination(const LogStreamResult &result);

@@ -203,6 +203,8 @@ void WindowViewModel::spliceLaneBuffer(
     } else {
         const qsizetype kept
             = cache->events.size() - merged.removedFromFront - merged.removedFromBack;
+        // The rows kept are moved along with their entries, so they must all be made.
+        cache->madeRows();
         cache->events = merged.entries;
         cache->rows.remove(0, merged.removedFromFront);
         cache->rows.resize(kept);

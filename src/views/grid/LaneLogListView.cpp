@@ -194,7 +194,7 @@ QRectF LaneLogListView::rowRect(qsizetype row) const
 void LaneLogListView::syncRows(const RowDiff &announced)
 {
     const LaneModel *laneNow = laneModel();
-    const QList<LogCellRow> current = laneNow ? model.visibleRows(*laneNow) : QList<LogCellRow>();
+    const RowStore::Entries current = laneNow ? model.visibleEvents(*laneNow) : RowStore::Entries();
     const RowHeightIndex &heights = store.heights();
 
     // What shows now, to repaint only when the rows in view moved.
@@ -202,7 +202,7 @@ void LaneLogListView::syncRows(const RowDiff &announced)
         const auto range = visibleRange();
         if (!range)
             return std::nullopt;
-        return std::tuple(store.at(range->first).cell.id, store.at(range->second).cell.id,
+        return std::tuple(store.idAt(range->first), store.idAt(range->second),
             store.heights().top(range->first) - offset);
     };
     const auto shownBefore = shown();
@@ -210,7 +210,7 @@ void LaneLogListView::syncRows(const RowDiff &announced)
 
     const double estimate = estimatedHeight;
     const RowDiff applied
-        = store.update(current, announced, [estimate](const LogCellRow &) { return estimate; });
+        = store.update(current, announced, [estimate](const LogEvent &) { return estimate; });
     // Rows put before the ones in view keep those in view: an older archive page does not jump.
     if (!applied.reset && applied.prepended > 0)
         offset += heights.top(applied.prepended);
@@ -241,6 +241,7 @@ void LaneLogListView::refreshLayoutKey()
         return;
     style = newStyle;
     format = newFormat;
+    store.setTimestampFormat(format);
     width = newWidth;
     ++layoutStamp;
     const LogCellRow sample{QString(), QStringLiteral("Default"), QStringLiteral("x"),
@@ -275,7 +276,7 @@ void LaneLogListView::measureRow(qsizetype row)
 {
     if (store.at(row).measuredUnder == layoutStamp)
         return;
-    store.setMeasured(row, LogRow::height(store.at(row).cell, format, width, *style), layoutStamp);
+    store.setMeasured(row, LogRow::height(store.cell(row), format, width, *style), layoutStamp);
 }
 
 void LaneLogListView::measureNearViewport()
@@ -395,7 +396,7 @@ void LaneLogListView::recordVisibleRows()
     const auto range = visibleRange();
     std::optional<std::pair<QString, QString>> ids;
     if (range)
-        ids = std::pair(store.at(range->first).cell.id, store.at(range->second).cell.id);
+        ids = std::pair(store.idAt(range->first), store.idAt(range->second));
     if (ids == visibleIDs)
         return;
     visibleIDs = ids;
@@ -684,7 +685,7 @@ qsizetype LaneLogListView::rowAtViewportY(double y) const
 
 void LaneLogListView::selectRow(qsizetype row, bool toggle)
 {
-    const QString &id = store.at(row).cell.id;
+    const QString &id = store.idAt(row);
     if (toggle && selectedID() == id) {
         model.setSelectedEventIDs({}, lane);
         return;
@@ -900,7 +901,7 @@ void LaneLogListView::paintEvent(QPaintEvent *event)
         const double top = heights.top(row) - offset;
         if (top >= dirty.bottom() + 1)
             break;
-        const LogCellRow &cell = store.at(row).cell;
+        const LogCellRow &cell = store.cell(row);
         const LogRowGeometry geometry = LogRow::measure(cell, format, width, *style);
         if (selected && cell.id == *selected) {
             const QColor fill = focused ? palette().color(QPalette::Highlight)

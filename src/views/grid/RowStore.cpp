@@ -4,16 +4,33 @@
 
 #include <QHash>
 
+const LogCellRow &RowStore::cell(qsizetype i) const
+{
+    const Row &row = rows[std::size_t(i)];
+    if (!row.cell)
+        row.cell = LogCellRow::make(*row.entry, format);
+    return *row.cell;
+}
+
+void RowStore::setTimestampFormat(TimestampFormat newFormat)
+{
+    if (newFormat == format)
+        return;
+    format = newFormat;
+    for (Row &row : rows)
+        row.cell.reset();
+}
+
 qsizetype RowStore::indexOf(const QString &id) const
 {
     for (qsizetype i = size() - 1; i >= 0; --i) {
-        if (rows[std::size_t(i)].cell.id == id)
+        if (idAt(i) == id)
             return i;
     }
     return -1;
 }
 
-bool RowStore::fits(const QList<LogCellRow> &current, const RowDiff &diff) const
+bool RowStore::fits(const Entries &current, const RowDiff &diff) const
 {
     if (diff.reset || diff.removedFromFront < 0 || diff.removedFromBack < 0 || diff.prepended < 0
         || diff.appended < 0)
@@ -24,35 +41,37 @@ bool RowStore::fits(const QList<LogCellRow> &current, const RowDiff &diff) const
     if (kept == 0)
         return true;
     // The rows on both seams must be the ones held there.
-    return rows[std::size_t(diff.removedFromFront)].cell.id == current.at(diff.prepended).id
-        && rows[std::size_t(diff.removedFromFront + kept - 1)].cell.id
-        == current.at(diff.prepended + kept - 1).id;
+    return idAt(diff.removedFromFront) == current.at(diff.prepended)->id
+        && idAt(diff.removedFromFront + kept - 1) == current.at(diff.prepended + kept - 1)->id;
 }
 
-RowDiff RowStore::update(
-    const QList<LogCellRow> &current, const RowDiff &announced, const Estimate &estimate)
+RowDiff RowStore::update(const Entries &current, const RowDiff &announced, const Estimate &estimate)
 {
     if (fits(current, announced)) {
         apply(current, announced, estimate);
         return announced;
     }
     const RowDiff diff = diffRowIDs(
-        size(), [this](qsizetype i) -> const QString & { return rows[std::size_t(i)].cell.id; },
-        current.size(), [&current](qsizetype i) -> const QString & { return current.at(i).id; });
+        size(), [this](qsizetype i) -> const QString & { return idAt(i); }, current.size(),
+        [&current](qsizetype i) -> const QString & { return current.at(i)->id; });
     if (diff.reset) {
         replaceWhole(current, estimate);
         return diff;
     }
     apply(current, diff, estimate);
-    // The rows kept keep their heights, but take the session's cells: a row read again as a
-    // whole may show its entry differently (another timestamp format).
-    for (qsizetype i = diff.prepended; i < current.size() - diff.appended; ++i)
-        rows[std::size_t(i)].cell = current.at(i);
+    // The rows kept keep their heights, but take the session's entries: an entry read again
+    // may be another one under the same ID.
+    for (qsizetype i = diff.prepended; i < current.size() - diff.appended; ++i) {
+        Row &row = rows[std::size_t(i)];
+        if (row.entry != current.at(i)) {
+            row.entry = current.at(i);
+            row.cell.reset();
+        }
+    }
     return diff;
 }
 
-void RowStore::apply(
-    const QList<LogCellRow> &current, const RowDiff &diff, const Estimate &estimate)
+void RowStore::apply(const Entries &current, const RowDiff &diff, const Estimate &estimate)
 {
     // A followed live lane drops as many rows as it takes in; they are freed elsewhere.
     const qsizetype front = std::min(diff.removedFromFront, size());
@@ -66,18 +85,18 @@ void RowStore::apply(
     rows.erase(rows.end() - back, rows.end());
     index.dropBack(back);
     for (qsizetype i = diff.prepended - 1; i >= 0; --i) {
-        const LogCellRow &cell = current.at(i);
-        rows.push_front({cell, 0});
-        index.prepend(estimate(cell));
+        const LogEventPtr &entry = current.at(i);
+        rows.push_front({entry, 0, std::nullopt});
+        index.prepend(estimate(*entry));
     }
     for (qsizetype i = current.size() - diff.appended; i < current.size(); ++i) {
-        const LogCellRow &cell = current.at(i);
-        rows.push_back({cell, 0});
-        index.append(estimate(cell));
+        const LogEventPtr &entry = current.at(i);
+        rows.push_back({entry, 0, std::nullopt});
+        index.append(estimate(*entry));
     }
 }
 
-void RowStore::replaceWhole(const QList<LogCellRow> &current, const Estimate &estimate)
+void RowStore::replaceWhole(const Entries &current, const Estimate &estimate)
 {
     // Only rows measured for the current layout are worth keeping; they are the few near the
     // viewport.
@@ -89,23 +108,25 @@ void RowStore::replaceWhole(const QList<LogCellRow> &current, const Estimate &es
     for (qsizetype i = 0; i < size(); ++i) {
         const Row &row = rows[std::size_t(i)];
         if (row.measuredUnder != 0)
-            measured.insert(row.cell.id, {index.heightAt(i), row.measuredUnder});
+            measured.insert(row.entry->id, {index.heightAt(i), row.measuredUnder});
     }
     clear();
-    for (const LogCellRow &cell : current) {
-        const auto found = measured.constFind(cell.id);
+    for (const LogEventPtr &entry : current) {
+        const auto found = measured.constFind(entry->id);
         if (found != measured.cend()) {
-            rows.push_back({cell, found->layout});
+            rows.push_back({entry, found->layout, std::nullopt});
             index.append(found->height);
         } else {
-            rows.push_back({cell, 0});
-            index.append(estimate(cell));
+            rows.push_back({entry, 0, std::nullopt});
+            index.append(estimate(*entry));
         }
     }
 }
 
 void RowStore::clear()
 {
+    ReleaseElsewhere::release(std::vector<Row>(
+        std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())));
     rows.clear();
     index.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LogCellRow.h"
+#include "model/LogEvent.h"
 #include "views/grid/RowHeightIndex.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // How a lane's rows moved: drop rows at the front and the back, then add rows before and after;
 // the rows in between are the ones already held. `reset` means the rows are taken as a whole.
@@ -63,39 +65,49 @@ RowDiff diffRowIDs(qsizetype oldCount, OldID oldID, qsizetype newCount, NewID ne
     return {.reset = true};
 }
 
-// One lane's rows as its list shows them, with each row's height in an index. Rows are held in
-// the list's own store, so the session's rows are read only where they are new.
+// One lane's rows as its list shows them, with each row's height in an index. The list holds
+// the session's entries, one pointer each, and makes a row's cell (its texts as drawn) only when
+// the row is measured or drawn: in a firehose most rows pass without ever being shown.
 class RowStore {
 public:
+    using Entries = QList<LogEventPtr>;
     struct Row {
-        LogCellRow cell;
+        LogEventPtr entry;
         // The layout under which the row's height was measured; 0 while it is an estimate.
         quint64 measuredUnder = 0;
+        // Made at the row's first use under the store's timestamp format.
+        mutable std::optional<LogCellRow> cell;
     };
-    using Estimate = std::function<double(const LogCellRow &)>;
+    using Estimate = std::function<double(const LogEvent &)>;
 
     qsizetype size() const { return qsizetype(rows.size()); }
     bool isEmpty() const { return rows.empty(); }
     const Row &at(qsizetype index) const { return rows[std::size_t(index)]; }
+    const QString &idAt(qsizetype index) const { return at(index).entry->id; }
+    // The row's texts as drawn.
+    const LogCellRow &cell(qsizetype index) const;
     const RowHeightIndex &heights() const { return index; }
     // The position of the row with `id`, searched from the newest; -1 when none has it.
     qsizetype indexOf(const QString &id) const;
+
+    // The format cells are made in; cells made in another are made again.
+    void setTimestampFormat(TimestampFormat format);
 
     // Brings the rows to `current`. `announced` is how the session says they moved; it is used
     // when it fits what is held (counts and the rows at its seams), else the rows are diffed by
     // ID, and only when that finds no run kept are they taken whole, keeping the measured
     // heights of rows that stay. New rows get `estimate` as their height. Returns what was done.
-    RowDiff update(
-        const QList<LogCellRow> &current, const RowDiff &announced, const Estimate &estimate);
+    RowDiff update(const Entries &current, const RowDiff &announced, const Estimate &estimate);
     void clear();
 
     void setMeasured(qsizetype row, double height, quint64 layout);
 
 private:
-    bool fits(const QList<LogCellRow> &current, const RowDiff &diff) const;
-    void apply(const QList<LogCellRow> &current, const RowDiff &diff, const Estimate &estimate);
-    void replaceWhole(const QList<LogCellRow> &current, const Estimate &estimate);
+    bool fits(const Entries &current, const RowDiff &diff) const;
+    void apply(const Entries &current, const RowDiff &diff, const Estimate &estimate);
+    void replaceWhole(const Entries &current, const Estimate &estimate);
 
     std::deque<Row> rows;
     RowHeightIndex index;
+    TimestampFormat format = TimestampFormat::Time;
 };

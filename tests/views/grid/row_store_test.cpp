@@ -90,16 +90,20 @@ TEST(RowHeightIndex, StaysExactAsRowsComeAndGoAtBothEnds)
     expectMatches(index, mirror);
 }
 
-LogCellRow cell(const QString &id)
+LogEventPtr entry(const QString &id, const QString &message = {})
 {
-    return {id, QStringLiteral("Default"), QStringLiteral("message ") + id, QString(), QString()};
+    LogEvent e;
+    e.id = id;
+    e.messageType = QStringLiteral("Default");
+    e.eventMessage = message.isEmpty() ? QStringLiteral("message ") + id : message;
+    return std::make_shared<const LogEvent>(std::move(e));
 }
 
-QList<LogCellRow> cells(const QStringList &ids)
+RowStore::Entries entries(const QStringList &ids)
 {
-    QList<LogCellRow> result;
+    RowStore::Entries result;
     for (const QString &id : ids)
-        result.append(cell(id));
+        result.append(entry(id));
     return result;
 }
 
@@ -150,7 +154,7 @@ QStringList storedIDs(const RowStore &store)
 {
     QStringList result;
     for (qsizetype i = 0; i < store.size(); ++i)
-        result << store.at(i).cell.id;
+        result << store.idAt(i);
     return result;
 }
 
@@ -158,17 +162,17 @@ TEST(RowStore, FollowsTheSessionsDeltasAndBuildsOnlyNewRows)
 {
     RowStore store;
     int estimated = 0;
-    const RowStore::Estimate estimate = [&](const LogCellRow &) {
+    const RowStore::Estimate estimate = [&](const LogEvent &) {
         ++estimated;
         return 30.0;
     };
-    store.update(cells(ids("a b c d")), {.appended = 4}, estimate);
+    store.update(entries(ids("a b c d")), {.appended = 4}, estimate);
     EXPECT_EQ(estimated, 4);
     store.setMeasured(2, 48, 7);
 
     // As announced: two dropped, three new; only the new rows get a height.
     const RowDiff live
-        = store.update(cells(ids("c d e f g")), {.removedFromFront = 2, .appended = 3}, estimate);
+        = store.update(entries(ids("c d e f g")), {.removedFromFront = 2, .appended = 3}, estimate);
     EXPECT_EQ(live, (RowDiff{.removedFromFront = 2, .appended = 3}));
     EXPECT_EQ(estimated, 7);
     EXPECT_EQ(storedIDs(store), ids("c d e f g"));
@@ -177,22 +181,24 @@ TEST(RowStore, FollowsTheSessionsDeltasAndBuildsOnlyNewRows)
     EXPECT_DOUBLE_EQ(store.heights().total(), 48 + 4 * 30);
 
     // An announcement that does not fit what is held is checked by ID instead.
-    const RowDiff wrong = store.update(cells(ids("a b c d e f g")), {.appended = 2}, estimate);
+    const RowDiff wrong = store.update(entries(ids("a b c d e f g")), {.appended = 2}, estimate);
     EXPECT_EQ(wrong, (RowDiff{.prepended = 2}));
     EXPECT_EQ(storedIDs(store), ids("a b c d e f g"));
     EXPECT_DOUBLE_EQ(store.heights().heightAt(2), 48);
 
-    // A whole reading keeps the rows that stay with their heights, but takes their new cells.
-    QList<LogCellRow> reformatted = cells(ids("a b c d e f g"));
-    reformatted[2].timestampText = QStringLiteral("10:00:00.000");
+    // A whole reading keeps the rows that stay with their heights, but takes their new
+    // entries: the same ID read again may be another entry.
+    RowStore::Entries reread = entries(ids("a b c d e f g"));
+    EXPECT_EQ(store.cell(2).eventMessage, QStringLiteral("message c"));
+    reread[2] = entry(QStringLiteral("c"), QStringLiteral("read again"));
     const int before = estimated;
-    EXPECT_EQ(store.update(reformatted, {.reset = true}, estimate), RowDiff{});
+    EXPECT_EQ(store.update(reread, {.reset = true}, estimate), RowDiff{});
     EXPECT_EQ(estimated, before);
-    EXPECT_EQ(store.at(2).cell.timestampText, QStringLiteral("10:00:00.000"));
+    EXPECT_EQ(store.cell(2).eventMessage, QStringLiteral("read again"));
     EXPECT_DOUBLE_EQ(store.heights().heightAt(2), 48);
 
     // Nothing in common: taken whole; a measured row that stays keeps its height by ID.
-    EXPECT_TRUE(store.update(cells(ids("x c y")), {.reset = true}, estimate).reset);
+    EXPECT_TRUE(store.update(entries(ids("x c y")), {.reset = true}, estimate).reset);
     EXPECT_EQ(storedIDs(store), ids("x c y"));
     EXPECT_DOUBLE_EQ(store.heights().heightAt(1), 48);
     EXPECT_EQ(store.at(1).measuredUnder, 7u);
