@@ -5,6 +5,8 @@
 // re-highlight and the layout. Goal: under 5 ms.
 // NormalizingKeystroke: the second "|" of "||" in that field, rewritten to " or " (the undo that
 // restores the text is not timed).
+// Paint: that field drawn once, wrapped (/0) or on one line scrolled to the caret (/1), as after
+// every keystroke.
 // FocusMove: Tab from one of 100 peers of a window to the next. Goal: under 1 ms.
 #include "BenchSupport.h"
 #include "views/editing/FilterChipInsetField.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
 
@@ -86,6 +89,19 @@ void NormalizingKeystroke(benchmark::State &state)
     state.counters["chars"] = double(f.field->value().size());
 }
 BENCHMARK(NormalizingKeystroke)->Unit(benchmark::kMillisecond);
+
+void Paint(benchmark::State &state)
+{
+    LongField f;
+    f.field->setSingleLine(state.range(0) != 0);
+    (void)f.field->document()->size();
+    f.field->ensureCursorVisible();
+    QImage image(f.field->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    f.field->viewport()->render(&image);
+    for (auto _ : state)
+        f.field->viewport()->render(&image);
+}
+BENCHMARK(Paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void FocusMove(benchmark::State &state)
 {

@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 // The chips' spacing is letter spacing on single characters, set as layout-only formats: they
@@ -231,6 +232,11 @@ QList<FilterTextRange> FilterChipInsetField::chipRanges() const
 
 QList<QRectF> FilterChipInsetField::chipRects() const
 {
+    return chipRects(QRectF());
+}
+
+QList<QRectF> FilterChipInsetField::chipRects(const QRectF &area) const
+{
     QList<QRectF> rects;
     const QTextBlock block = document()->firstBlock();
     const QTextLayout *layout = block.layout();
@@ -240,19 +246,47 @@ QList<QRectF> FilterChipInsetField::chipRects() const
     const QPointF origin = layout->position()
         - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QFontMetricsF metrics(document()->defaultFont());
-    for (const FilterTextRange &chip : highlighter->chips) {
-        const qsizetype last = chip.location + chip.length - 1;
-        if (chip.length <= 0 || last >= text.size())
+    const QList<FilterTextRange> &chips = highlighter->chips;
+    // Measuring a chip walks its whole line, and one line of a long single-line field holds
+    // every chip, so only the lines in the area are measured, and of a line wider than the area
+    // only the stretch of text inside it. Right-to-left text breaks the order of positions along
+    // the line, so there every chip of the line is measured.
+    const bool culled = area.isValid();
+    const bool leftToRight
+        = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x0590; });
+    // Past the edge of the area by more than the outset, the spacing and one character, a chip
+    // cannot reach into it.
+    const qreal reach = chipOutsetX + 2 * FilterChipEditing::chipSpacing + metrics.height();
+    auto next = chips.cbegin();
+    for (int index = 0; index < layout->lineCount() && next != chips.cend(); ++index) {
+        const QTextLine line = layout->lineAt(index);
+        const qsizetype lineEnd = line.textStart() + line.textLength();
+        auto first = next;
+        next = std::find_if(first, chips.cend(),
+            [&](const FilterTextRange &chip) { return chip.location >= lineEnd; });
+        const qreal top = origin.y() + line.y();
+        if (culled
+            && (top + line.height() + chipOutsetY < area.top()
+                || top - chipOutsetY > area.bottom()))
             continue;
-        const QTextLine line = layout->lineForTextPosition(int(chip.location));
-        if (!line.isValid())
-            continue;
-        const qreal firstX = line.cursorToX(int(chip.location));
-        const qreal lastX = line.cursorToX(int(last));
-        // The last character's own width, without the spacing that follows it.
-        const qreal width = metrics.horizontalAdvance(text[last]);
-        rects.append(QRectF(origin.x() + firstX, origin.y() + line.y(),
-            std::max(lastX + width - firstX, width), line.height()));
+        qsizetype from = 0;
+        qsizetype to = text.size();
+        if (culled && leftToRight && line.naturalTextWidth() > area.width()) {
+            from = line.xToCursor(area.left() - origin.x() - reach);
+            to = line.xToCursor(area.right() - origin.x() + reach);
+        }
+        for (auto it = first; it != next; ++it) {
+            const FilterTextRange &chip = *it;
+            const qsizetype last = chip.location + chip.length - 1;
+            if (chip.length <= 0 || last >= text.size() || chip.end() < from || chip.location > to)
+                continue;
+            const qreal firstX = line.cursorToX(int(chip.location));
+            const qreal lastX = line.cursorToX(int(last));
+            // The last character's own width, without the spacing that follows it.
+            const qreal width = metrics.horizontalAdvance(text[last]);
+            rects.append(QRectF(
+                origin.x() + firstX, top, std::max(lastX + width - firstX, width), line.height()));
+        }
     }
     return rects;
 }
@@ -497,7 +531,7 @@ void FilterChipInsetField::paintEvent(QPaintEvent *event)
         painter.setPen(Qt::NoPen);
         painter.setBrush(
             ViewColors::color(NamedColor::accent, chipFillOpacity * (dimmed ? 0.5 : 1.0)));
-        for (const QRectF &rect : chipRects()) {
+        for (const QRectF &rect : chipRects(QRectF(event->rect()))) {
             painter.drawRoundedRect(
                 rect.adjusted(-chipOutsetX, -chipOutsetY, chipOutsetX, chipOutsetY), chipRadius,
                 chipRadius);

@@ -60,6 +60,9 @@ public:
     QList<FilterTextRange> chipRanges() const;
     // Each chip's text rectangle in viewport coordinates, before the outset.
     QList<QRectF> chipRects() const;
+    // The same for the chips whose outset rectangle may meet `area` (viewport coordinates): at
+    // least those, and for a long line not many more.
+    QList<QRectF> chipRects(const QRectF &area) const;
     bool isHintVisible() const;
     bool isHovering() const { return hovering; }
     bool isEditing() const { return editing; }

@@ -331,6 +331,53 @@ TEST(FilterChipField, ASingleLineFieldScrollsInsteadOfWrapping)
     EXPECT_TRUE(f.field->viewport()->rect().contains(caret.center()));
 }
 
+// Painting measures only the chips that can show in the exposed area: on one long scrolled line
+// a few of them, but every one whose outset meets the area.
+TEST(FilterChipField, ChipsAreMeasuredOnlyNearTheExposedArea)
+{
+    QStringList values;
+    for (int i = 0; i < 200; ++i)
+        values.append(QStringLiteral("v%1").arg(i));
+    const QString longValue = values.join(QStringLiteral(" or "));
+    const QString rightToLeft = QString::fromUtf16(u"\u05d0 or ") + longValue;
+    for (bool single : {true, false}) {
+        for (const QString &value : {longValue, rightToLeft}) {
+            SCOPED_TRACE(single ? "single line" : "wrapped");
+            Fixture f;
+            f.field->setSingleLine(single);
+            f.field->setFixedWidth(240);
+            f.field->setValue(value);
+            QTextCursor middle = f.field->textCursor();
+            middle.setPosition(int(value.size() / 2));
+            f.field->setTextCursor(middle);
+            f.field->ensureCursorVisible();
+            QApplication::processEvents();
+            const QList<QRectF> all = f.field->chipRects();
+            ASSERT_EQ(all.size(), f.field->chipRanges().size());
+            const QRectF viewport = f.field->viewport()->rect();
+            for (const QRectF &area : {viewport, QRectF(viewport.center(), QSizeF(9, 9)),
+                     QRectF(viewport.left(), viewport.top(), 3, viewport.height())}) {
+                const QList<QRectF> measured = f.field->chipRects(area);
+                int meeting = 0;
+                for (const QRectF &chip : all) {
+                    const QRectF outset = chip.adjusted(-FilterChipInsetField::chipOutsetX,
+                        -FilterChipInsetField::chipOutsetY, FilterChipInsetField::chipOutsetX,
+                        FilterChipInsetField::chipOutsetY);
+                    if (outset.intersects(area)) {
+                        ++meeting;
+                        EXPECT_TRUE(measured.contains(chip)) << chip.x() << "," << chip.y();
+                    }
+                }
+                for (const QRectF &chip : measured)
+                    EXPECT_TRUE(all.contains(chip));
+                if (single && value == longValue) {
+                    EXPECT_LE(measured.size(), meeting + 4);
+                }
+            }
+        }
+    }
+}
+
 TEST(FilterChipField, ARegularFieldWrapsAndGrows)
 {
     Fixture f;
