@@ -33,6 +33,35 @@ public:
 
     QList<FilterTextRange> chips;
 
+    // What the formats that stand in for letter spacing depend on besides the text: the font's
+    // style strategy, and the advance a letter spacing gains on the paint device (the layout
+    // scales a letter spacing with the device's resolution but takes a word spacing as it is).
+    struct Basis {
+        QFont::StyleStrategy unshaped = QFont::PreferNoShaping;
+        qreal letterSpacing = FilterChipEditing::chipSpacing;
+
+        bool operator==(const Basis &) const = default;
+    };
+
+    Basis currentBasis() const
+    {
+        const QFont font = document()->defaultFont();
+        QFont spaced = font;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, FilterChipEditing::chipSpacing);
+        const QPaintDevice *device = document()->documentLayout()->paintDevice();
+        const QString space = QStringLiteral(" ");
+        return {QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping),
+            QFontMetricsF(spaced, device).horizontalAdvance(space)
+                - QFontMetricsF(font, device).horizontalAdvance(space)};
+    }
+
+    // Formats the text again when what its formats were made for has changed.
+    void refresh()
+    {
+        if (currentBasis() != basis)
+            rehighlight();
+    }
+
 protected:
     void highlightBlock(const QString &text) override
     {
@@ -46,16 +75,16 @@ protected:
             = FilterChipEditing::spacingRuns(text, found);
         if (runs.isEmpty())
             return;
-        const QFont font = document()->defaultFont();
-        const QFont::StyleStrategy unshaped
-            = QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping);
+        basis = currentBasis();
         QTextCharFormat letters;
         letters.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         letters.setFontLetterSpacing(FilterChipEditing::chipSpacing);
         QTextCharFormat oneCharacter = letters;
-        oneCharacter.setFontStyleStrategy(unshaped);
+        oneCharacter.setFontStyleStrategy(basis.unshaped);
         QTextCharFormat spaceOnly;
-        bool haveSpaceOnly = false;
+        spaceOnly.setFontWordSpacing(basis.letterSpacing);
+        spaceOnly.setFontKerning(false);
+        spaceOnly.setFontStyleStrategy(basis.unshaped);
         for (const FilterChipEditing::SpacingRun &run : runs) {
             switch (run.spacing) {
             case FilterChipEditing::ChipSpacing::everyCharacter:
@@ -65,12 +94,6 @@ protected:
                 setFormat(int(run.location), int(run.length), oneCharacter);
                 break;
             case FilterChipEditing::ChipSpacing::spaceThenCharacter:
-                if (!haveSpaceOnly) {
-                    spaceOnly.setFontWordSpacing(letterSpacingAdvance(font));
-                    spaceOnly.setFontKerning(false);
-                    spaceOnly.setFontStyleStrategy(unshaped);
-                    haveSpaceOnly = true;
-                }
                 setFormat(int(run.location), int(run.length), spaceOnly);
                 break;
             }
@@ -78,18 +101,7 @@ protected:
     }
 
 private:
-    // What the chip spacing adds to an advance as letter spacing: the layout scales a letter
-    // spacing with the resolution of its paint device but takes a word spacing as it is, so the
-    // word spacing that stands in for it is measured on that device.
-    qreal letterSpacingAdvance(const QFont &font) const
-    {
-        const QPaintDevice *device = document()->documentLayout()->paintDevice();
-        QFont spaced = font;
-        spaced.setLetterSpacing(QFont::AbsoluteSpacing, FilterChipEditing::chipSpacing);
-        const QString space = QStringLiteral(" ");
-        return QFontMetricsF(spaced, device).horizontalAdvance(space)
-            - QFontMetricsF(font, device).horizontalAdvance(space);
-    }
+    Basis basis;
 };
 
 FilterChipInsetField::FilterChipInsetField(QWidget *parent)
@@ -203,6 +215,7 @@ void FilterChipInsetField::setBodyFont(const QFont &font)
 {
     setFont(font);
     document()->setDefaultFont(font);
+    highlighter->refresh();
     applyMargins();
     updateGeometry();
 }
@@ -375,6 +388,8 @@ void FilterChipInsetField::documentChanged()
 
 bool FilterChipInsetField::event(QEvent *event)
 {
+    if (event->type() == QEvent::ScreenChangeInternal)
+        highlighter->refresh();
     if (event->type() == QEvent::ShortcutOverride) {
         // The field's own keys come before the window's shortcuts (a sheet's Escape or Save).
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -268,6 +268,26 @@ TEST(FilterChipField, EveryKindOfSpacingRunWidensOnlyItsCharacters)
     }
 }
 
+// The runs laid out without shaping keep the rest of the font's style strategy, also after the
+// font changes under an unchanged text.
+TEST(FilterChipField, AFontChangeReachesTheUnshapedRuns)
+{
+    Fixture f;
+    f.field->setValue(QStringLiteral("a or b"));
+    QFont font = f.field->font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    f.field->setBodyFont(font);
+    int unshaped = 0;
+    for (const QTextLayout::FormatRange &range :
+        f.field->document()->firstBlock().layout()->formats()) {
+        if (!range.format.hasProperty(QTextFormat::FontStyleStrategy))
+            continue;
+        ++unshaped;
+        EXPECT_EQ(range.format.fontStyleStrategy(), QFont::NoAntialias | QFont::PreferNoShaping);
+    }
+    EXPECT_EQ(unshaped, 2);
+}
+
 using Runs = QList<FilterChipEditing::SpacingRun>;
 constexpr auto every = FilterChipEditing::ChipSpacing::everyCharacter;
 constexpr auto one = FilterChipEditing::ChipSpacing::oneCharacter;
