@@ -4,6 +4,7 @@
 #include "views/grid/LaneScrollStrip.h"
 #include "views/grid/LogRowStyleSource.h"
 #include "views/style/Icons.h"
+#include "views/style/LaneChrome.h"
 #include "views/style/PlainText.h"
 #include "views/style/TextStyles.h"
 #include "views/style/ViewColors.h"
@@ -885,7 +886,7 @@ void LaneLogListView::paintEvent(QPaintEvent *event)
     ++paints;
     QPainter painter(viewport());
     const QRect dirty = event->rect();
-    painter.fillRect(dirty, ViewColors::color(NamedColor::textBackground));
+    LaneChrome::fillInBands(painter, dirty, ViewColors::color(NamedColor::textBackground));
 
     if (store.isEmpty()) {
         paintEmptyState(painter);

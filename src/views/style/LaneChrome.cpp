@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -153,9 +154,18 @@ LaneChrome::VerticalDivider::VerticalDivider(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 }
 
-void LaneChrome::VerticalDivider::paintEvent(QPaintEvent *)
+void LaneChrome::fillInBands(QPainter &painter, const QRect &rect, const QColor &color)
 {
-    QPainter(this).fillRect(rect(), dividerColor());
+    constexpr int band = 32;
+    for (int y = rect.top(); y <= rect.bottom(); y += band)
+        painter.fillRect(
+            QRect(rect.left(), y, rect.width(), std::min(band, rect.bottom() + 1 - y)), color);
+}
+
+void LaneChrome::VerticalDivider::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    fillInBands(painter, event->rect(), dividerColor());
 }
 
 LaneChrome::HorizontalDivider::HorizontalDivider(int height, QWidget *parent)

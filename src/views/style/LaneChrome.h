@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 #include <functional>
 
 // The log windows' chrome. Linux window managers draw the title bar, so what is left is an
@@ -68,6 +70,11 @@ private:
 
 // The dividers' colour: the separator at 0.55.
 QColor dividerColor(Appearance appearance = Appearance::dark);
+
+// Fills `rect` in bands of at most 32 lines. The raster engine hands a tall fill to its thread
+// pool in runs of lines, and for a one-pixel divider or a lane's list, repainted with every
+// batch of a firehose, waking the pool costs many times the fill itself.
+void fillInBands(QPainter &painter, const QRect &rect, const QColor &color);
 
 } // namespace LaneChrome
 
