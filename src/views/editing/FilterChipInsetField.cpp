@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <cmath>
 
-// The chips' spacing is letter spacing on single characters, set as layout-only formats: they
-// widen the advance after the character without entering the document or its undo stack.
-// Chips are found again for every change of the text, which is one paragraph.
+// The chips' spacing widens the advance after single characters (letter spacing, or word
+// spacing on a space), set as layout-only formats that enter neither the document nor its undo
+// stack. Chips are found again for every change of the text, which is one paragraph.
 //
 // The paragraph is laid out again on every keystroke, and the layout's cost grows with the
 // number of runs the formats cut it into, so the spacing takes as few runs as it can (see
