@@ -326,7 +326,7 @@ void LaneLogListView::reportGeometry()
         const LaneScrollGeometry old = reported.value_or(LaneScrollGeometry{});
         reported = now;
         // Keeping a followed list at its tail is the list's own scroll, like a requested one.
-        const bool requested = programmatic || anchoredToTail;
+        const bool requested = (programmatic || anchoredToTail) && !byUser;
 
         switch (LaneLogListRules::chromeReaction(requested, old, now)) {
         case LaneLogListRules::ChromeReaction::none:
@@ -539,7 +539,12 @@ void LaneLogListView::setOffset(double value)
 void LaneLogListView::scrollToOffsetByUser(double value)
 {
     stopAnimation();
+    // The user's own scroll is never a requested one, however recent the last request: a
+    // firehose requests a scroll to the tail with every batch, so the flag is up most of the
+    // time, and the user could not scroll out of following.
+    byUser = true;
     setOffset(std::clamp(value, 0.0, maximumOffset()));
+    byUser = false;
 }
 
 void LaneLogListView::setBottomInset(double value)

@@ -157,6 +157,8 @@ private:
     double inset = 0;
     std::optional<LaneScrollGeometry> reported;
     bool programmatic = false;
+    // Set while the user's own input moves the list.
+    bool byUser = false;
     // Set while the report of a move that kept a followed list at its tail is made.
     bool anchoredToTail = false;
     std::optional<ScrollRequest> pendingScroll;

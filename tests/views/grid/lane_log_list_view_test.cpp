@@ -135,13 +135,9 @@ TEST(LaneLogListView, AFollowedLaneStaysAtItsTailAndTheUserScrollsOutOfIt)
     EXPECT_TRUE(w.session->followLiveLaneIDs().contains(w.lane()));
     EXPECT_GT(list->scrollGeometry()->contentOffsetY, 0);
 
-    // While a requested scroll is recent, scrolling away is not taken as the user's.
+    // Up by a notch: more than the hysteresis, out of the bottom zone. The wheel is the user's
+    // even while a requested scroll is recent, as it always is under a firehose.
     EXPECT_TRUE(list->isProgrammaticScroll());
-    wheel(*list, 120);
-    EXPECT_TRUE(w.session->followLiveLaneIDs().contains(w.lane()));
-    w.h.clock.advance(programmaticScrollWindow);
-    EXPECT_FALSE(list->isProgrammaticScroll());
-    // Up by a notch: more than the hysteresis, out of the bottom zone.
     wheel(*list, 120);
     EXPECT_FALSE(w.session->followLiveLaneIDs().contains(w.lane()));
 
