@@ -323,7 +323,12 @@ void LaneLogListView::reportGeometry()
         return;
     const LaneScrollGeometry now{offset, store.heights().total(), viewportHeight()};
     if (!reported || !(*reported == now)) {
-        const LaneScrollGeometry old = reported.value_or(LaneScrollGeometry{});
+        LaneScrollGeometry old = reported.value_or(LaneScrollGeometry{});
+        // Rows coming into view are measured as the user scrolls, which changes the content's
+        // height under the move; nothing arrives during it, so the move is judged against the
+        // old position at the new height, not as content pushing the list.
+        if (byUser && reported)
+            old.contentHeight = now.contentHeight;
         reported = now;
         // Keeping a followed list at its tail is the list's own scroll, like a requested one.
         const bool requested = (programmatic || anchoredToTail) && !byUser;

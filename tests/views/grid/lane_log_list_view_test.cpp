@@ -158,6 +158,29 @@ TEST(LaneLogListView, AFollowedLaneStaysAtItsTailAndTheUserScrollsOutOfIt)
     EXPECT_TRUE(w.session->followLiveLaneIDs().contains(w.lane()));
 }
 
+TEST(LaneLogListView, AWheelTurnStopsFollowingWhileTheRowsItBringsAreMeasured)
+{
+    LiveLists w;
+    const auto list = showList(*w.session, w.lane());
+    // Three-line messages: rows beyond the measured band keep the one-line estimate, so the
+    // rows a wheel turn brings near the view grow as they are measured.
+    QList<LogEventPtr> tall;
+    for (int n = 0; n < 300; ++n)
+        tall.append(entry(QStringLiteral("t%1").arg(n), QStringLiteral("com.example"),
+            QStringLiteral("line one %1\nline two\nline three").arg(n)));
+    w.h.feed(*w.session, tall);
+    w.session->startFollowing(w.lane());
+    w.h.clock.runDue();
+    w.h.clock.advance(programmaticScrollWindow);
+    ASSERT_LE(distanceFromBottom(*list), bottomZone);
+    const double heightBefore = list->scrollGeometry()->contentHeight;
+
+    wheel(*list, 360);
+    EXPECT_GT(list->scrollGeometry()->contentHeight, heightBefore)
+        << "the turn measured rows that had an estimate";
+    EXPECT_FALSE(w.session->followLiveLaneIDs().contains(w.lane()));
+}
+
 TEST(LaneLogListView, EachRequestedScrollClearsTheFlagOnItsOwn)
 {
     LiveLists w;
