@@ -2,24 +2,6 @@
 
 namespace {
 
-bool isAscii(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool hasAsciiUpper(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            return true;
-    }
-    return false;
-}
-
 QString foldNonAscii(QStringView text, PredicateFold fold)
 {
     QString result;
@@ -44,18 +26,30 @@ bool foldPredicateTextInto(QStringView text, PredicateFold fold, QString &out)
 {
     if (fold == PredicateFold::None)
         return false;
-    if (isAscii(text)) {
-        if ((fold & PredicateFold::Case) == PredicateFold::None || !hasAsciiUpper(text))
-            return false;
-        out.resize(text.size());
-        QChar *dst = out.data();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            dst[i] = QChar((c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c);
+    // Every entry's fields are folded for every lane that compares them, so plain lower-case
+    // ASCII, the common case, costs one pass: up to the first character folding may change.
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && chars[first] < 0x80 && char16_t(chars[first] - u'A') >= 26)
+        ++first;
+    if (first == size)
+        return false;
+    for (qsizetype i = first; i < size; ++i) {
+        if (chars[i] >= 0x80) {
+            out = foldNonAscii(text, fold);
+            return true;
         }
-        return true;
     }
-    out = foldNonAscii(text, fold);
+    // ASCII with an upper-case letter: only case folding changes it.
+    if ((fold & PredicateFold::Case) == PredicateFold::None)
+        return false;
+    out.resize(size);
+    QChar *dst = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
+        dst[i] = QChar((c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c);
+    }
     return true;
 }
 

@@ -560,6 +560,36 @@ TEST(PredicateFolding, SharesOneFoldPerEntryAcrossPredicates)
     EXPECT_EQ(first, QStringLiteral("com.apple.network"));
 }
 
+TEST(TextFolding, AsciiIsCopiedOnlyWhenFoldingChangesIt)
+{
+    struct Case {
+        const char16_t *text;
+        PredicateFold fold;
+        std::optional<const char16_t *> folded; // none: the text is used as it is
+    };
+    const Case cases[] = {
+        {u"", PredicateFold::Case, std::nullopt},
+        {u"com.example.net", PredicateFold::CaseAndDiacritics, std::nullopt},
+        {u"Finder", PredicateFold::Case, u"finder"},
+        {u"com.apple.CFNetwork", PredicateFold::CaseAndDiacritics, u"com.apple.cfnetwork"},
+        {u"@[`{ AZ az", PredicateFold::Case, u"@[`{ az az"},
+        {u"Finder", PredicateFold::Diacritics, std::nullopt},
+        {u"Finder", PredicateFold::None, std::nullopt},
+        // A letter outside ASCII after an upper-case one still goes through Unicode folding.
+        {u"Caf\u00E9", PredicateFold::CaseAndDiacritics, u"cafe"},
+        {u"caf\u00E9", PredicateFold::Case, u"caf\u00E9"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        QString out = QStringLiteral("stale");
+        const bool changed = foldPredicateTextInto(c.text, c.fold, out);
+        EXPECT_EQ(changed, c.folded.has_value());
+        if (c.folded) {
+            EXPECT_EQ(out, QString::fromUtf16(*c.folded));
+        }
+    }
+}
+
 TEST(TextFolding, FoldsUnicodeNotJustAscii)
 {
     EXPECT_EQ(foldPredicateText(u"ÉCOLE Ünïcödé", PredicateFold::CaseAndDiacritics),
