@@ -3,9 +3,9 @@
 //                             characters, as a list measures the rows coming into view
 //   PaintViewport/<dpr>       one 1,000-pixel-high viewport of rows laid out and painted
 //   RemeasureAfterWidthChange 10,000 rows of a lane measured again after its width changed
-//   CachedRowBytes            heap bytes the list keeps per row (its entry pointer, height and
-//                             the cell made once the row is shown), beyond the entry's texts it
-//                             shares with the session
+//   CachedRowBytes            heap bytes the list keeps per row (its entry pointer and height),
+//                             and per row shown (with the cell made for it), beyond the entry's
+//                             texts it shares with the session
 #include "BenchSupport.h"
 #include "views/grid/LogRow.h"
 #include "views/grid/RowStore.h"
@@ -139,21 +139,25 @@ void RemeasureAfterWidthChange(benchmark::State &state)
 void CachedRowBytes(benchmark::State &state)
 {
     const RowStore::Entries entries = sampleEntries(10000);
-    double bytesPerRow = 0;
+    double held = 0;
+    double shown = 0;
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
         {
             RowStore store;
             store.update(
                 entries, {.appended = entries.size()}, [](const LogEvent &) { return 30.0; });
+            const std::size_t rowsOnly = mallinfo2().uordblks;
             for (qsizetype i = 0; i < store.size(); ++i)
                 benchmark::DoNotOptimize(store.cell(i));
-            const std::size_t after = mallinfo2().uordblks;
-            bytesPerRow = double(after - before) / double(entries.size());
+            const std::size_t withCells = mallinfo2().uordblks;
+            held = double(rowsOnly - before) / double(entries.size());
+            shown = double(withCells - before) / double(entries.size());
             benchmark::DoNotOptimize(store.size());
         }
     }
-    state.counters["bytesPerRow"] = bytesPerRow;
+    state.counters["bytesPerRow"] = held;
+    state.counters["bytesPerShownRow"] = shown;
 }
 
 void measureArguments(benchmark::internal::Benchmark *bench)

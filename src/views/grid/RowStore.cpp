@@ -8,7 +8,7 @@ const LogCellRow &RowStore::cell(qsizetype i) const
 {
     const Row &row = rows[std::size_t(i)];
     if (!row.cell)
-        row.cell = LogCellRow::make(*row.entry, format);
+        row.cell = std::make_shared<const LogCellRow>(LogCellRow::make(*row.entry, format));
     return *row.cell;
 }
 
@@ -86,12 +86,12 @@ void RowStore::apply(const Entries &current, const RowDiff &diff, const Estimate
     index.dropBack(back);
     for (qsizetype i = diff.prepended - 1; i >= 0; --i) {
         const LogEventPtr &entry = current.at(i);
-        rows.push_front({entry, 0, std::nullopt});
+        rows.push_front({entry, 0, nullptr});
         index.prepend(estimate(*entry));
     }
     for (qsizetype i = current.size() - diff.appended; i < current.size(); ++i) {
         const LogEventPtr &entry = current.at(i);
-        rows.push_back({entry, 0, std::nullopt});
+        rows.push_back({entry, 0, nullptr});
         index.append(estimate(*entry));
     }
 }
@@ -114,10 +114,10 @@ void RowStore::replaceWhole(const Entries &current, const Estimate &estimate)
     for (const LogEventPtr &entry : current) {
         const auto found = measured.constFind(entry->id);
         if (found != measured.cend()) {
-            rows.push_back({entry, found->layout, std::nullopt});
+            rows.push_back({entry, found->layout, nullptr});
             index.append(found->height);
         } else {
-            rows.push_back({entry, 0, std::nullopt});
+            rows.push_back({entry, 0, nullptr});
             index.append(estimate(*entry));
         }
     }

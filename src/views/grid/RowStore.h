@@ -9,7 +9,7 @@
 
 #include <deque>
 #include <functional>
-#include <optional>
+#include <memory>
 
 // How a lane's rows moved: drop rows at the front and the back, then add rows before and after;
 // the rows in between are the ones already held. `reset` means the rows are taken as a whole.
@@ -75,8 +75,9 @@ public:
         LogEventPtr entry;
         // The layout under which the row's height was measured; 0 while it is an estimate.
         quint64 measuredUnder = 0;
-        // Made at the row's first use under the store's timestamp format.
-        mutable std::optional<LogCellRow> cell;
+        // Made at the row's first use under the store's timestamp format; held apart, since
+        // only the rows near the view ever have one.
+        mutable std::shared_ptr<const LogCellRow> cell;
     };
     using Estimate = std::function<double(const LogEvent &)>;
 
