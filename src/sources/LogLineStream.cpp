@@ -20,6 +20,19 @@ struct LogLineChannel {
     bool deliveryPosted = false;
     std::function<void()> onTermination;
 
+    // Appends a batch to `pending` (the lines or the entries) unless the stream has ended.
+    template <typename Batch> void add(Batch &pending, Batch &&batch)
+    {
+        std::lock_guard guard(mutex);
+        if (finished || !receiver)
+            return;
+        if (pending.isEmpty())
+            pending = std::move(batch);
+        else
+            pending.append(std::move(batch));
+        postDelivery();
+    }
+
     // Caller holds the lock.
     void postDelivery()
     {
@@ -118,26 +131,11 @@ void LogLineSink::yield(LogLines lines)
             if (auto entry = LogEvent::fromNdjsonLine(QByteArrayView(line)))
                 entries.append(std::make_shared<const LogEvent>(std::move(*entry)));
         }
-        if (entries.isEmpty())
-            return;
-        std::lock_guard guard(channel->mutex);
-        if (channel->finished || !channel->receiver)
-            return;
-        if (channel->entries.isEmpty())
-            channel->entries = std::move(entries);
-        else
-            channel->entries.append(std::move(entries));
-        channel->postDelivery();
+        if (!entries.isEmpty())
+            channel->add(channel->entries, std::move(entries));
         return;
     }
-    std::lock_guard guard(channel->mutex);
-    if (channel->finished || !channel->receiver)
-        return;
-    if (channel->queue.isEmpty())
-        channel->queue = std::move(lines);
-    else
-        channel->queue.append(std::move(lines));
-    channel->postDelivery();
+    channel->add(channel->queue, std::move(lines));
 }
 
 void LogLineSink::finish()
