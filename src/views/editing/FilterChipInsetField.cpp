@@ -390,21 +390,8 @@ bool FilterChipInsetField::event(QEvent *event)
 {
     if (event->type() == QEvent::ScreenChangeInternal)
         highlighter->refresh();
-    if (event->type() == QEvent::ShortcutOverride) {
-        // The field's own keys come before the window's shortcuts (a sheet's Escape or Save).
-        const auto *key = static_cast<QKeyEvent *>(event);
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            event->accept();
-            return true;
-        default:
-            break;
-        }
-    }
+    if (claimFilterKeyOverride(event, true))
+        return true;
     return QTextEdit::event(event);
 }
 
@@ -415,6 +402,8 @@ void FilterChipInsetField::keyPressEvent(QKeyEvent *event)
         commandEnter();
         return;
     }
+    if (moveFocusOnTab(this, event))
+        return;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
     case Qt::Key_Return:
@@ -426,12 +415,6 @@ void FilterChipInsetField::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Escape:
         event->accept();
         clearFocus();
-        return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        event->accept();
-        moveFocusInFilterGroup(
-            this, event->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:

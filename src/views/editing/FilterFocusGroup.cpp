@@ -109,6 +109,37 @@ bool isCommandReturnKeyPress(int key, Qt::KeyboardModifiers modifiers)
     return relevant == Qt::ControlModifier && (key == Qt::Key_Return || key == Qt::Key_Enter);
 }
 
+bool claimFilterKeyOverride(QEvent *event, bool withEscape)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    switch (static_cast<const QKeyEvent *>(event)->key()) {
+    case Qt::Key_Escape:
+        if (!withEscape)
+            return false;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        break;
+    default:
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+bool moveFocusOnTab(QWidget *view, QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+        return false;
+    event->accept();
+    moveFocusInFilterGroup(
+        view, event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
 bool isCommandReturnEvent(const QEvent *event)
 {
     if (!event || event->type() != QEvent::KeyPress)

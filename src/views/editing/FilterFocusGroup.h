@@ -55,6 +55,14 @@ QList<FilterFocusPeer *> filterFocusPeers(QWidget *view);
 // around both ways, and scrolls the new focus into view. Nothing when there are no peers.
 void moveFocusInFilterGroup(QWidget *view, bool backward);
 
+// A filter view's own keys come before the window's shortcuts (a sheet's Escape or Save): for
+// a shortcut override of Return, Enter, Tab or Backtab, and of Escape when `withEscape`, the
+// override is accepted and true returned.
+bool claimFilterKeyOverride(QEvent *event, bool withEscape);
+// Tab or Shift+Tab (Backtab) pressed in `view`: moves the focus in its group, accepts the event
+// and returns true; false for any other key.
+bool moveFocusOnTab(QWidget *view, QKeyEvent *event);
+
 // Ctrl+Return or Ctrl+keypad Enter with no other modifier (the keypad flag aside).
 bool isCommandReturnEvent(const QEvent *event);
 bool isCommandReturnKeyPress(int key, Qt::KeyboardModifiers modifiers);

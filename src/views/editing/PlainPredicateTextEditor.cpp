@@ -77,20 +77,10 @@ void PlainPredicateTextEditor::commandEnter()
 
 bool PlainPredicateTextEditor::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Return, Ctrl+Return and Tab belong to the editor before any window shortcut.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            event->accept();
-            return true;
-        default:
-            break;
-        }
-    }
+    // Return, Ctrl+Return and Tab belong to the editor before any window shortcut; Escape
+    // stays the window's.
+    if (claimFilterKeyOverride(event, false))
+        return true;
     return QPlainTextEdit::event(event);
 }
 
@@ -101,13 +91,8 @@ void PlainPredicateTextEditor::keyPressEvent(QKeyEvent *event)
         commandEnter();
         return;
     }
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-        event->accept();
-        moveFocusInFilterGroup(
-            this, event->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
+    if (moveFocusOnTab(this, event))
         return;
-    }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         QPlainTextEdit::keyPressEvent(event);
         return;
