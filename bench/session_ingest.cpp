@@ -15,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -59,20 +57,12 @@ void BM_SessionIngest(benchmark::State &state)
     const auto duration = std::chrono::milliseconds(state.range(1));
     for (auto _ : state) {
         TimingScheduler scheduler;
-        BenchSupport::NullStore store;
-        BenchSupport::NoSessionSettings settings;
-        BenchSupport::NoEnvironment environment;
+        BenchSupport::StreamingServices outside;
         auto streamer = std::make_shared<BenchSupport::FirehoseStreamer>(rate);
 
         WindowState document = syntheticLoadWindowState();
         document.baseUsesGlobalLogStream = true;
-        WindowViewModel::Services services;
-        services.store = &store;
-        services.logStreamer = streamer;
-        services.scheduler = &scheduler;
-        services.settings = &settings;
-        services.environment = &environment;
-        WindowViewModel session(document, services);
+        WindowViewModel session(document, outside.services(streamer, scheduler));
 
         // What the lane views do: read a lane's rows whenever they change.
         const QList<LaneModel> lanes = session.visibleLanes();
@@ -88,9 +78,7 @@ void BM_SessionIngest(benchmark::State &state)
         const double cpuStart = BenchSupport::threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-        loop.exec();
+        BenchSupport::runEventLoop(duration);
         const double cpu = BenchSupport::threadCpuSeconds() - cpuStart;
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         session.stopStreaming();
@@ -106,12 +94,7 @@ void BM_SessionIngest(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_SessionIngest)
-    ->Args({20000, 5000})
-    ->Args({100000, 5000})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionIngest)->Apply(BenchSupport::firehoseRuns);
 
 } // namespace
 

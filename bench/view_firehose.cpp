@@ -29,10 +29,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QMainWindow>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,13 +170,6 @@ void warmUp(WindowViewModel &session)
     session.flushPendingNow();
 }
 
-void runEventLoop(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Streams into the window shown for `duration` and reports the frames.
 void measure(benchmark::State &state, WindowViewModel &session,
     const BenchSupport::FirehoseStreamer &streamer, const QList<LaneLogListView *> &lists,
@@ -186,7 +177,7 @@ void measure(benchmark::State &state, WindowViewModel &session,
 {
     session.resumeAll(false);
     // The backlog of the warm-up is taken in before the measurement.
-    runEventLoop(500ms);
+    BenchSupport::runEventLoop(500ms);
 
     int paintsBefore = 0;
     for (const LaneLogListView *list : lists)
@@ -197,7 +188,7 @@ void measure(benchmark::State &state, WindowViewModel &session,
     const quint64 writtenStart = streamer.written();
     QElapsedTimer wall;
     wall.start();
-    runEventLoop(duration);
+    BenchSupport::runEventLoop(duration);
     const double cpu = BenchSupport::threadCpuSeconds() - cpuStart;
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     frameLog.recording = false;
@@ -285,19 +276,11 @@ void ViewFirehoseAllLanesShown(benchmark::State &state)
     LogCellTypography::registerBundledFonts();
     for (auto _ : state) {
         FrameScheduler scheduler;
-        BenchSupport::NullStore store;
-        BenchSupport::NoSessionSettings settings;
-        BenchSupport::NoEnvironment environment;
+        BenchSupport::StreamingServices outside;
         auto streamer = std::make_shared<BenchSupport::FirehoseStreamer>(rate, warmUpLines);
 
         const WindowState document = firehoseDocument();
-        WindowViewModel::Services services;
-        services.store = &store;
-        services.logStreamer = streamer;
-        services.scheduler = &scheduler;
-        services.settings = &settings;
-        services.environment = &environment;
-        WindowViewModel session(document, services);
+        WindowViewModel session(document, outside.services(streamer, scheduler));
         scheduler.session = &session;
         warmUp(session);
 
@@ -321,19 +304,8 @@ void ViewFirehoseAllLanesShown(benchmark::State &state)
     }
 }
 
-BENCHMARK(ViewFirehose)
-    ->Args({20000, 5000})
-    ->Args({100000, 5000})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(ViewFirehoseAllLanesShown)
-    ->Args({20000, 5000})
-    ->Args({100000, 5000})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewFirehose)->Apply(BenchSupport::firehoseRuns);
+BENCHMARK(ViewFirehoseAllLanesShown)->Apply(BenchSupport::firehoseRuns);
 
 } // namespace
 

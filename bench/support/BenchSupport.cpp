@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -276,6 +278,34 @@ void FirehoseStreamer::stop()
     running = false;
     if (producer.joinable())
         producer.join();
+}
+
+WindowViewModel::Services StreamingServices::services(
+    std::shared_ptr<LogStreamProviding> streamer, Scheduler &scheduler)
+{
+    WindowViewModel::Services services;
+    services.store = &store;
+    services.logStreamer = std::move(streamer);
+    services.scheduler = &scheduler;
+    services.settings = &settings;
+    services.environment = &environment;
+    return services;
+}
+
+void runEventLoop(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void firehoseRuns(benchmark::internal::Benchmark *bench)
+{
+    bench->Args({20000, 5000})
+        ->Args({100000, 5000})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace BenchSupport

@@ -4,6 +4,7 @@
 // per build folder, and stand-ins for the outside services of a window session.
 
 #include "session/SessionServices.h"
+#include "session/WindowViewModel.h"
 #include "sources/LogStreamProviding.h"
 #include "sources/SimulatorListing.h"
 #include "storage/WindowStateStore.h"
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -153,5 +156,22 @@ class NoSimulators final : public SimulatorListing {
 public:
     void bootedSimulators(QObject *, std::function<void(const SimulatorListResult &)>) override { }
 };
+
+// What a streaming window session reaches outside itself under a benchmark: nothing stored, no
+// settings, an empty environment; the stream and the clock are the benchmark's.
+struct StreamingServices {
+    NullStore store;
+    NoSessionSettings settings;
+    NoEnvironment environment;
+
+    WindowViewModel::Services services(
+        std::shared_ptr<LogStreamProviding> streamer, Scheduler &scheduler);
+};
+
+// Runs the calling thread's event loop for `duration`.
+void runEventLoop(std::chrono::milliseconds duration);
+
+// The firehose runs: 20,000 and 100,000 lines a second for 5 s each, once, in manual time.
+void firehoseRuns(benchmark::internal::Benchmark *bench);
 
 } // namespace BenchSupport
