@@ -320,25 +320,24 @@ LogRowStyle::LogRowStyle(const LogRowStyleSettings &settings, quint64 generation
     fillAdvances(timestampAdvances, timestampMetrics);
 }
 
-const QPixmap &LogRowStyle::levelGlyph(QStringView messageType, qreal devicePixelRatio) const
+LogRowStyle::LevelGlyph LogRowStyle::levelGlyph(
+    QStringView messageType, qreal devicePixelRatio) const
 {
     if (glyphRatio != devicePixelRatio) {
-        glyphs = {};
+        glyphs.clear();
         glyphRatio = devicePixelRatio;
     }
-    // One slot per glyph that logLevelIcon and logLevelColor tell apart.
-    const std::size_t slot = messageType == u"Error" || messageType == u"Warning" ? 0
-        : messageType == u"Fault"                                                 ? 1
-        : messageType == u"Debug"                                                 ? 2
-        : messageType == u"Info"                                                  ? 3
-                                                                                  : 4;
-    QPixmap &glyph = glyphs[slot];
-    if (glyph.isNull()) {
-        const LogLevelGlyph icon = logLevelIcon(messageType, glyphSize);
-        glyph = IconCache::shared().pixmap(QLatin1StringView(icon.iconName),
-            QSizeF(icon.drawSize, icon.drawSize), devicePixelRatio, logLevelColor(messageType));
+    const LogLevelGlyph icon = logLevelIcon(messageType, glyphSize);
+    const QColor color = logLevelColor(messageType);
+    // Icon names are the table's own strings, so the same glyph has the same pointer.
+    for (const MadeGlyph &made : glyphs) {
+        if (made.iconName == icon.iconName && made.color == color.rgba())
+            return {made.pixmap, icon.drawSize};
     }
-    return glyph;
+    glyphs.push_back({icon.iconName, color.rgba(),
+        IconCache::shared().pixmap(QLatin1StringView(icon.iconName),
+            QSizeF(icon.drawSize, icon.drawSize), devicePixelRatio, color)});
+    return {glyphs.back().pixmap, icon.drawSize};
 }
 
 LogRowGeometry LogRow::measure(
@@ -423,12 +422,11 @@ void LogRow::paint(QPainter &painter, QPointF origin, const LogCellRow &row,
             geometry.sourceText);
     }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap &glyph = style.levelGlyph(row.messageType, ratio);
-    if (!glyph.isNull()) {
-        const double side = logLevelIcon(row.messageType, glyphSize).drawSize;
-        QRectF square(0, 0, side, side);
+    const LogRowStyle::LevelGlyph glyph = style.levelGlyph(row.messageType, ratio);
+    if (!glyph.pixmap.isNull()) {
+        QRectF square(0, 0, glyph.side, glyph.side);
         square.moveCenter(geometry.glyphFrame.center());
-        painter.drawPixmap(square.topLeft(), glyph);
+        painter.drawPixmap(square.topLeft(), glyph.pixmap);
     }
     painter.fillRect(geometry.rule, style.rule);
     painter.translate(-origin);

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -93,12 +94,22 @@ public:
     std::array<float, simpleLimit> messageAdvances{};
     std::array<float, simpleLimit> timestampAdvances{};
 
-    // The level glyph of `messageType` as drawn at `devicePixelRatio`: the five glyphs are kept
-    // here, so that a row does not look its glyph up in the icon cache.
-    const QPixmap &levelGlyph(QStringView messageType, qreal devicePixelRatio) const;
+    // The level glyph of `messageType` as drawn at `devicePixelRatio`, and the side of the square
+    // it is centred in. The few glyphs there are are kept here, so that a row does not look its
+    // glyph up in the icon cache.
+    struct LevelGlyph {
+        const QPixmap &pixmap;
+        double side;
+    };
+    LevelGlyph levelGlyph(QStringView messageType, qreal devicePixelRatio) const;
 
 private:
-    mutable std::array<QPixmap, 5> glyphs;
+    struct MadeGlyph {
+        const char *iconName;
+        QRgb color;
+        QPixmap pixmap;
+    };
+    mutable std::vector<MadeGlyph> glyphs;
     mutable qreal glyphRatio = 0;
 };
 
